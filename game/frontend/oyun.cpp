@@ -1,0 +1,16 @@
+#include "frontend/oyun.h"
+
+#include "platform/Runtime.h"
+
+namespace horde {
+
+HORDE_REGISTER(oyun);
+
+void oyun::on_create() { MenuMusic->play(); }
+
+// The time scale is left as it is: the scene operations that can leave it at 0 reset it.
+void oyun::OyunaBasla() { runtime().load_scene(1); }
+
+void oyun::OyunaCik() { runtime().quit(); }
+
+}  // namespace horde

@@ -1,0 +1,33 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace horde {
+
+/// One key of a track: the local pose of a child at a time.
+struct AnimationKey {
+  float time = 0.0f;
+  Vec3 position{0.0f};
+  Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct AnimationTrack {
+  std::string target;  // child object name; empty for the component's own object
+  std::vector<AnimationKey> keys;
+};
+
+struct AnimationState {
+  float length = 0.0f;
+  bool loop = false;
+  std::vector<AnimationTrack> tracks;
+};
+
+/// The states of one animation component, by name.
+struct AnimationSet {
+  std::map<std::string, AnimationState, std::less<>> states;
+};
+
+}  // namespace horde

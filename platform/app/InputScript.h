@@ -1,0 +1,43 @@
+#pragma once
+// Input scripts of the headless runner: one command per line, '#' starts a comment.
+//   at F down KEY | at F up KEY | at F tap KEY
+//   at F place X Y Z | at F look DX DY DZ | at F move NAME X Y Z
+//   at F call NAME CLASS.OPERATION [INT]
+//   at F dump
+// Frames count from 1. Commands act at the start of their frame; a dump is written after it.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Keys.h"
+#include "platform/Math.h"
+
+namespace horde {
+
+class Runtime;
+
+struct ScriptCommand {
+  enum class Kind { Down, Up, Place, Look, Move, Call, Dump } kind;
+  int line = 0;
+  Key key = Key::None;
+  Vec3 vector{0.0f};
+  std::string name;
+  std::string class_name;
+  std::string operation;
+  std::optional<int> argument;
+};
+
+struct InputScript {
+  std::map<long long, std::vector<ScriptCommand>> by_frame;
+};
+
+/// Parses a script; on a bad line returns nothing and sets `error` to "line N: ...".
+std::optional<InputScript> parse_script(const std::string& text, long long frames, std::string& error);
+
+/// Applies the input commands of one frame (keys, place, look, move, call). Returns true when
+/// the frame asks for a dump.
+bool apply_script_frame(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::string& warning);
+
+}  // namespace horde

@@ -1,0 +1,106 @@
+#include "platform/Runtime.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "audio/AudioOutput.h"
+#include "platform/Scene.h"
+#include "platform/Ui.h"
+#include "scene/SceneLoader.h"
+
+namespace horde {
+
+struct Runtime::QueuedCall {
+  OperationBinding binding;
+  int argument;
+  bool use_argument;
+};
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
+  audio_ = AudioOutput::open(options_.audio_device);
+  const auto build = options_.content_dir / "build.json";
+  std::ifstream in(build);
+  if (!in) throw SceneLoadError(build.string() + ": cannot open the list of scenes");
+  try {
+    const auto j = nlohmann::json::parse(in);
+    if (!j.contains("scenes") || !j["scenes"].is_array()) {
+      throw SceneLoadError(build.string() + ": needs a \"scenes\" list of files, one per build index");
+    }
+    for (const auto& s : j["scenes"]) {
+      if (!s.is_string()) throw SceneLoadError(build.string() + ": \"scenes\" must list file names");
+      scene_files_.push_back(options_.content_dir / s.get<std::string>());
+    }
+  } catch (const nlohmann::json::exception& e) {
+    throw SceneLoadError(build.string() + ": not valid JSON: " + e.what());
+  }
+}
+
+Runtime::~Runtime() { scene_.reset(); }
+
+std::filesystem::path Runtime::scene_file(int build_index) const {
+  if (build_index < 0 || build_index >= scene_count()) return {};
+  return scene_files_[static_cast<std::size_t>(build_index)];
+}
+
+int Runtime::active_scene_index() const { return scene_ ? scene_->build_index() : -1; }
+
+void Runtime::load_scene(int build_index) { pending_load_ = build_index; }
+
+void Runtime::reload_scene() { pending_load_ = active_scene_index(); }
+
+void Runtime::open_scene(int build_index) {
+  const auto file = scene_file(build_index);
+  if (file.empty()) {
+    throw SceneLoadError("no scene with build index " + std::to_string(build_index) + " (the build has " +
+                         std::to_string(scene_count()) + ")");
+  }
+  open_scene_file(file, build_index);
+}
+
+void Runtime::open_scene_file(const std::filesystem::path& file, int build_index) {
+  // Build the new scene completely before the old one ends, so a refused file changes nothing.
+  auto next = load_scene_file(*this, file, build_index);
+  queued_calls_.clear();
+  scene_.reset();
+  scene_ = std::move(next);
+  scene_->start();
+}
+
+void Runtime::apply_pending_load() {
+  if (!pending_load_) return;
+  const int index = *pending_load_;
+  pending_load_.reset();
+  try {
+    open_scene(index);
+    last_load_error_.reset();
+  } catch (const SceneLoadError& e) {
+    last_load_error_ = e.what();
+    std::fprintf(stderr, "horde: scene load refused, the running scene stays: %s\n", e.what());
+  }
+}
+
+void Runtime::queue_call(const OperationBinding& binding, int argument, bool use_argument) {
+  queued_calls_.push_back({binding, argument, use_argument});
+}
+
+void Runtime::deliver_calls() {
+  std::vector<QueuedCall> calls;
+  calls.swap(queued_calls_);
+  for (const auto& c : calls) c.binding.invoke(c.argument, c.use_argument);
+}
+
+void Runtime::run_frame(float dt) {
+  clock_.advance(dt);
+  if (scene_) {
+    Scene& s = *scene_;
+    s.run_physics(clock_.delta());
+    s.run_behaviours();
+    s.run_routines();
+    s.run_late_update(clock_.delta(), clock_.unscaled_delta());
+    s.end_frame();
+  }
+  apply_pending_load();
+}
+
+}  // namespace horde

@@ -1,0 +1,61 @@
+#include "platform/Audio.h"
+
+#include "audio/AudioOutput.h"
+#include "audio/SoundClip.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "scene/Fields.h"
+
+namespace horde {
+
+float SoundSource::clip_length() const { return clip_ ? clip_->length : 0.0f; }
+
+void SoundSource::play() {
+  ++play_count_;
+  playing_ = true;
+  elapsed_ = 0.0f;
+  AudioOutput& out = object().scene().runtime().audio();
+  if (voice_ >= 0) out.stop(voice_);
+  voice_ = clip_ ? out.play(*clip_, loop, volume) : -1;
+}
+
+void SoundSource::stop() {
+  playing_ = false;
+  if (voice_ >= 0) object().scene().runtime().audio().stop(voice_);
+  voice_ = -1;
+}
+
+void SoundSource::on_attach() { object().scene().add_late_update(*this); }
+
+void SoundSource::on_active_changed(bool active) {
+  if (active && play_on_start && !started_once_) {
+    started_once_ = true;
+    play();
+  } else if (!active && playing_) {
+    stop();
+  }
+}
+
+void SoundSource::on_detach() {
+  if (playing_) stop();
+  object().scene().remove_late_update(*this);
+}
+
+void SoundSource::late_update(float, float real_dt) {
+  if (!playing_ || loop) return;
+  // Sounds run in real time, so the playing state follows unscaled frame time.
+  elapsed_ += real_dt;
+  if (elapsed_ >= clip_length()) {
+    playing_ = false;
+    voice_ = -1;
+  }
+}
+
+void SoundSource::dump(detail::FieldOut& out) const {
+  out.value()["clip"] = clip_name;
+  out.value()["plays"] = play_count_;
+  out.value()["playing"] = playing_;
+}
+
+}  // namespace horde

@@ -1,0 +1,45 @@
+#pragma once
+// Animation components: a set of named states (key-framed local poses of child objects),
+// defined in the scene. A request for a state that the set does not hold is ignored; of
+// several requests before the component's next update, the last one requested plays.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Component.h"
+
+namespace horde {
+
+struct AnimationSet;  // the states; platform-internal
+
+class AnimationComponent : public Component {
+  HORDE_COMPONENT(AnimationComponent)
+ public:
+  /// Requests a state by name.
+  void play(std::string_view state);
+  /// Requests made so far, held states or not.
+  int request_count() const { return request_count_; }
+  /// The last state requested, held or not.
+  const std::string& last_requested() const { return last_requested_; }
+  /// The state playing now (empty before the first one).
+  const std::string& state() const { return state_; }
+  bool has_state(std::string_view state) const;
+
+  void set_states(std::shared_ptr<const AnimationSet> set) { set_ = std::move(set); }
+
+  void on_attach() override;
+  void on_detach() override;
+  void late_update(float game_dt, float real_dt) override;
+  void dump(detail::FieldOut& out) const override;
+
+ private:
+  std::shared_ptr<const AnimationSet> set_;
+  std::string pending_;
+  std::string state_;
+  std::string last_requested_;
+  int request_count_ = 0;
+  float time_ = 0.0f;
+};
+
+}  // namespace horde

@@ -1,0 +1,12 @@
+#pragma once
+// The `horde` program: the windowed game, and the headless runner
+//   horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]
+
+#include <filesystem>
+
+namespace horde {
+
+/// Runs the program with its command line; returns the exit status.
+int run_program(int argc, char** argv, const std::filesystem::path& content_dir);
+
+}  // namespace horde

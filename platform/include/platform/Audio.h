@@ -1,0 +1,49 @@
+#pragma once
+// Sound sources. A clip is synthesised from a short description in the scene file or read
+// from a WAV file. Playing a sound that is playing restarts it from its beginning. Sounds run
+// in real time (they go on at time scale 0). With no sound device the bookkeeping is the same.
+
+#include <memory>
+#include <string>
+
+#include "platform/Component.h"
+
+namespace horde {
+
+struct SoundClip;  // samples and length; platform-internal
+
+class SoundSource : public Component {
+  HORDE_COMPONENT(SoundSource)
+ public:
+  std::string clip_name;
+  float volume = 1.0f;
+  bool loop = false;
+  bool play_on_start = false;  // plays when its object first becomes active
+
+  /// Plays the clip from its beginning.
+  void play();
+  void stop();
+  bool is_playing() const { return playing_; }
+  /// Plays so far.
+  int play_count() const { return play_count_; }
+  /// Clip length in seconds (0 without a clip).
+  float clip_length() const;
+
+  void set_clip(std::shared_ptr<const SoundClip> clip) { clip_ = std::move(clip); }
+
+  void on_attach() override;
+  void on_active_changed(bool active) override;
+  void on_detach() override;
+  void late_update(float game_dt, float real_dt) override;
+  void dump(detail::FieldOut& out) const override;
+
+ private:
+  std::shared_ptr<const SoundClip> clip_;
+  bool playing_ = false;
+  bool started_once_ = false;
+  int play_count_ = 0;
+  float elapsed_ = 0.0f;
+  int voice_ = -1;
+};
+
+}  // namespace horde

@@ -1,0 +1,71 @@
+#pragma once
+// Behaviours: the game's classes attached to scene objects. The runtime calls
+//   on_create         once, the first time the object is active, before its first per-frame step
+//   on_update         every frame while the object is active
+//   on_trigger_begin  when a trigger contact of the object with another begins
+//   on_collision_begin when a collision of the object with another begins
+//   on_disable        when the object stops running (deactivated, removed, scene ended)
+// and catches MissingReference around each of them: the step ends, the next frame runs.
+
+#include <string_view>
+
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "platform/Ref.h"
+#include "platform/Routine.h"
+#include "platform/SceneObject.h"
+#include "platform/Time.h"
+
+namespace horde {
+
+class Physics;
+class Runtime;
+class Scene;
+
+class Behaviour {
+ public:
+  virtual ~Behaviour() = default;
+  Behaviour() = default;
+  Behaviour(const Behaviour&) = delete;
+  Behaviour& operator=(const Behaviour&) = delete;
+
+  /// The registered class name.
+  virtual std::string_view class_name() const = 0;
+  SceneObject& object() const { return *object_; }
+  /// True once the creation step has run.
+  bool created() const { return created_; }
+
+ protected:
+  // Services of the running scene and the application, for the steps of a behaviour.
+  Scene& scene() const;
+  Runtime& runtime() const;
+  Clock& time() const;
+  const Input& input() const;
+  Random& random() const;
+  Physics& physics() const;
+
+  /// The first object of the running scene with this tag (empty reference when none).
+  Ref<SceneObject> find_with_tag(std::string_view tag) const;
+  /// A copy of `original` with its children, components and behaviours, at a world pose. The
+  /// copy takes the original's active flag and runs its creation steps from the next frame.
+  SceneObject& spawn(const SceneObject& original, Vec3 position, Quat rotation) const;
+  /// Removes an object (with its children) at the end of this frame, or `delay` seconds of game
+  /// time later.
+  void remove(SceneObject& target, double delay = 0.0) const;
+  /// Starts a timed routine owned by this behaviour's object: its first step runs now.
+  void start_routine(Routine routine);
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  virtual void on_create() {}
+  virtual void on_update() {}
+  virtual void on_trigger_begin(SceneObject& other) {}
+  virtual void on_collision_begin(SceneObject& other) {}
+  virtual void on_disable() {}
+
+  SceneObject* object_ = nullptr;
+  bool created_ = false;
+};
+
+}  // namespace horde

@@ -1,0 +1,30 @@
+#pragma once
+// Vectors and rotations are glm's. Axes: x right, y up, z forward. A positive angle about x
+// tilts the forward direction down; a positive angle about y turns it to the right.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace horde {
+
+using Vec3 = glm::vec3;
+using Quat = glm::quat;
+
+inline constexpr Vec3 kWorldUp{0.0f, 1.0f, 0.0f};
+inline constexpr Vec3 kForwardAxis{0.0f, 0.0f, 1.0f};
+inline constexpr Vec3 kRightAxis{1.0f, 0.0f, 0.0f};
+
+inline Quat identity_rotation() { return Quat{1.0f, 0.0f, 0.0f, 0.0f}; }
+
+/// The rotation whose forward (+z) axis points along `direction`, with `up` as its up
+/// direction. A zero direction gives the identity; a direction parallel to `up` keeps a
+/// stable roll.
+Quat look_rotation(Vec3 direction, Vec3 up = kWorldUp);
+
+/// Rotation from Euler angles in degrees, applied yaw (y), then pitch (x), then roll (z).
+Quat euler_degrees(Vec3 degrees);
+
+/// The forward (+z) direction of a rotation.
+inline Vec3 forward_of(Quat rotation) { return rotation * kForwardAxis; }
+
+}  // namespace horde

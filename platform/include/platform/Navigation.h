@@ -1,0 +1,73 @@
+#pragma once
+// Navigation on Recast/Detour: a navigation mesh baked at scene load from the level's static
+// colliders, and agents in a crowd. An agent with a destination walks there along the mesh
+// and moves its object each frame; an agent with no destination stands still.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+namespace horde {
+
+class Scene;
+
+class NavigationAgent : public Component {
+  HORDE_COMPONENT(NavigationAgent)
+ public:
+  float speed = 3.5f;          // units per second
+  float radius = 0.5f;
+  float height = 2.0f;
+  float acceleration = 8.0f;   // units per second squared
+
+  /// Walk to `point` (the nearest point on the mesh). Cheap to call every frame.
+  void set_destination(Vec3 point);
+  void clear_destination();
+  std::optional<Vec3> destination() const { return destination_; }
+  Vec3 velocity() const;
+
+  void on_attach() override;
+  void on_active_changed(bool active) override;
+  void on_detach() override;
+  void dump(detail::FieldOut& out) const override;
+
+ private:
+  friend class Navigation;
+  std::optional<Vec3> destination_;
+  int agent_ = -1;
+};
+
+struct NavigationSettings {
+  float cell_size = 0.3f;
+  float cell_height = 0.2f;
+  float agent_height = 2.0f;
+  float agent_radius = 0.5f;
+  float agent_max_climb = 0.4f;
+  float agent_max_slope = 45.0f;
+  int max_agents = 1024;
+  int avoidance_quality = 1;
+  bool bake = false;  // a scene without walkers needs no mesh
+};
+
+class Navigation {
+ public:
+  Navigation(Scene& scene, const NavigationSettings& settings);
+  ~Navigation();
+
+  /// Bakes the mesh from the scene's static colliders. Called once the scene is built.
+  void bake();
+  bool has_mesh() const;
+  int polygon_count() const;
+  /// Advances the crowd and moves the agents' objects.
+  void update(float game_dt);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace horde

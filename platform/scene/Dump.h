@@ -1,0 +1,15 @@
+#pragma once
+// The state dump: one JSON object with the frame, the clock, the running scene and every
+// scene object with its behaviours' fields (private state too) and its components.
+
+#include <nlohmann/json.hpp>
+
+namespace horde {
+
+class Runtime;
+class SceneObject;
+
+nlohmann::json dump_state(Runtime& runtime);
+nlohmann::json dump_object(const SceneObject& object);
+
+}  // namespace horde

@@ -1,0 +1,58 @@
+#pragma once
+// The JSON side of the class registry's field codecs: values read from scene files and
+// written to state dumps.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/Registry.h"
+#include "platform/Runtime.h"
+
+namespace horde {
+
+/// Where a value being loaded comes from, for messages: file, object, field.
+struct LoadContext {
+  std::string file;
+  std::string object;
+  std::string field;
+  std::function<SceneObject*(const std::string&)> find_object;
+
+  [[noreturn]] void fail(const std::string& message) const {
+    std::string where = file;
+    if (!object.empty()) where += ": object '" + object + "'";
+    if (!field.empty()) where += ", field '" + field + "'";
+    throw SceneLoadError(where + ": " + message);
+  }
+};
+
+namespace detail {
+
+class FieldIn {
+ public:
+  FieldIn(const nlohmann::json& value, const LoadContext& context) : value_(value), context_(context) {}
+  const nlohmann::json& value() const { return value_; }
+  const LoadContext& context() const { return context_; }
+  [[noreturn]] void fail(const std::string& message) const { context_.fail(message); }
+
+ private:
+  const nlohmann::json& value_;
+  const LoadContext& context_;
+};
+
+class FieldOut {
+ public:
+  explicit FieldOut(nlohmann::json& value) : value_(value) {}
+  nlohmann::json& value() { return value_; }
+
+ private:
+  nlohmann::json& value_;
+};
+
+/// A float as JSON in its shortest round-trip form (0.1f dumps as 0.1, not 0.10000000149).
+nlohmann::json float_json(float v);
+nlohmann::json vec3_json(Vec3 v);
+
+}  // namespace detail
+}  // namespace horde

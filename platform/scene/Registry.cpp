@@ -1,0 +1,200 @@
+#include "platform/Registry.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scene/Fields.h"
+
+namespace horde {
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+  for (const auto& f : fields) {
+    if (f.name == n) return &f;
+  }
+  return nullptr;
+}
+
+const OperationInfo* ClassInfo::operation(std::string_view n) const {
+  for (const auto& o : operations) {
+    if (o.name == n) return &o;
+  }
+  return nullptr;
+}
+
+ClassRegistry& ClassRegistry::instance() {
+  static ClassRegistry registry;
+  return registry;
+}
+
+bool ClassRegistry::insert(std::unique_ptr<ClassInfo> info) {
+  if (find(info->name)) {
+    std::fprintf(stderr, "horde: behaviour class '%s' registered twice\n", info->name.c_str());
+    std::abort();
+  }
+  classes_.push_back(std::move(info));
+  return true;
+}
+
+const ClassInfo* ClassRegistry::find(std::string_view name) const {
+  for (const auto& c : classes_) {
+    if (c->name == name) return c.get();
+  }
+  return nullptr;
+}
+
+const ClassInfo& ClassRegistry::info_of(const Behaviour& b) const {
+  const ClassInfo* info = find(b.class_name());
+  if (!info) {
+    std::fprintf(stderr, "horde: behaviour class '%.*s' is not registered\n", static_cast<int>(b.class_name().size()),
+                 b.class_name().data());
+    std::abort();
+  }
+  return *info;
+}
+
+std::vector<const ClassInfo*> ClassRegistry::all() const {
+  std::vector<const ClassInfo*> out;
+  for (const auto& c : classes_) out.push_back(c.get());
+  return out;
+}
+
+namespace detail {
+
+nlohmann::json float_json(float v) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::strtod(std::string(buffer, end).c_str(), nullptr);
+}
+
+nlohmann::json vec3_json(Vec3 v) { return nlohmann::json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }
+
+void load(FieldIn& in, float& v) {
+  if (!in.value().is_number()) in.fail("expected a number, got " + in.value().dump());
+  v = in.value().get<float>();
+}
+void load(FieldIn& in, std::int32_t& v) {
+  const auto& j = in.value();
+  if (!j.is_number_integer()) in.fail("expected an integer, got " + j.dump());
+  const auto wide = j.get<std::int64_t>();
+  if (wide < INT32_MIN || wide > INT32_MAX) in.fail("integer out of range: " + j.dump());
+  v = static_cast<std::int32_t>(wide);
+}
+void load(FieldIn& in, bool& v) {
+  if (!in.value().is_boolean()) in.fail("expected true or false, got " + in.value().dump());
+  v = in.value().get<bool>();
+}
+void load(FieldIn& in, std::string& v) {
+  if (!in.value().is_string()) in.fail("expected a string, got " + in.value().dump());
+  v = in.value().get<std::string>();
+}
+void load(FieldIn& in, Key& v) {
+  const auto& j = in.value();
+  if (j.is_null()) {
+    v = Key::None;
+  } else if (j.is_string()) {
+    auto key = parse_key(j.get<std::string>());
+    if (!key) in.fail("unknown key " + j.dump());
+    v = *key;
+  } else if (j.is_number_integer()) {
+    v = static_cast<Key>(j.get<int>());
+  } else {
+    in.fail("expected a key name or code, got " + j.dump());
+  }
+}
+void load(FieldIn& in, Vec3& v) {
+  const auto& j = in.value();
+  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
+    in.fail("expected [x, y, z], got " + j.dump());
+  }
+  v = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+}
+
+void dump(FieldOut& out, float v) { out.value() = float_json(v); }
+void dump(FieldOut& out, std::int32_t v) { out.value() = v; }
+void dump(FieldOut& out, bool v) { out.value() = v; }
+void dump(FieldOut& out, const std::string& v) { out.value() = v; }
+void dump(FieldOut& out, Key v) { out.value() = static_cast<int>(v); }
+void dump(FieldOut& out, Vec3 v) { out.value() = vec3_json(v); }
+
+void load_ref(FieldIn& in, RefBase& ref, std::string_view type, Resolve resolve) {
+  const auto& j = in.value();
+  ref.reset();
+  if (j.is_null()) return;  // left empty: a missing reference at run time, not a load error
+  std::string name;
+  std::size_t index = 0;
+  if (j.is_string()) {
+    name = j.get<std::string>();
+  } else if (j.is_object() && j.contains("object") && j["object"].is_string()) {
+    name = j["object"].get<std::string>();
+    if (j.contains("index")) {
+      if (!j["index"].is_number_unsigned()) in.fail("reference index must be a non-negative integer");
+      index = j["index"].get<std::size_t>();
+    }
+  } else {
+    in.fail("expected an object name, {\"object\": NAME, \"index\": N} or null, got " + j.dump());
+  }
+  SceneObject* object = in.context().find_object(name);
+  if (!object) in.fail("no object named '" + name + "'");
+  void* target = resolve(*object, index);
+  if (!target) {
+    in.fail("object '" + name + "' has no " + std::string(type) + (index ? " number " + std::to_string(index) : ""));
+  }
+  ref = RefBase(object->weak_from_this(), target);
+}
+
+void dump_ref(FieldOut& out, const RefBase& ref, std::string_view type) {
+  SceneObject* owner = ref.owner();
+  if (!owner) {
+    out.value() = nullptr;
+    return;
+  }
+  out.value() = {{"object", owner->id()}};
+  if (type != "object") out.value()["component"] = std::string(type);
+}
+
+void copy_ref(RefBase& dst, const RefBase& src, const Remap& remap) {
+  SceneObject* owner = src.owner();
+  if (!owner) {
+    dst.reset();
+    return;
+  }
+  SceneObject* mapped = remap.object(owner);
+  if (mapped == owner) {
+    dst = src;
+    return;
+  }
+  // A reference into the copied subtree points to the copy's counterpart.
+  void* target = mapped->target_at(owner->index_of(src.raw_target()));
+  dst = RefBase(mapped->weak_from_this(), target);
+}
+
+void load_list(FieldIn& in, const std::function<void(std::size_t)>& resize,
+               const std::function<void(FieldIn&, std::size_t)>& item) {
+  const auto& j = in.value();
+  if (j.is_null()) {
+    resize(0);
+    return;
+  }
+  if (!j.is_array()) in.fail("expected a list, got " + j.dump());
+  resize(j.size());
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    LoadContext context = in.context();
+    context.field += "[" + std::to_string(i) + "]";
+    FieldIn element(j[i], context);
+    item(element, i);
+  }
+}
+
+void dump_list(FieldOut& out, std::size_t count, const std::function<void(FieldOut&, std::size_t)>& item) {
+  out.value() = nlohmann::json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    nlohmann::json element;
+    FieldOut e(element);
+    item(e, i);
+    out.value().push_back(std::move(element));
+  }
+}
+
+}  // namespace detail
+}  // namespace horde

@@ -1,0 +1,264 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+#include "platform/Behaviour.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/Runtime.h"
+#include "platform/SceneObject.h"
+#include "scene/SceneSettings.h"
+#include "time/RoutineScheduler.h"
+
+namespace horde {
+
+namespace {
+std::uint32_t g_next_object_id = 1;  // ids stay unique across scenes, so dumps never reuse one
+}
+
+Scene::Scene(Runtime& runtime, int build_index, const SceneSettings& settings)
+    : runtime_(&runtime),
+      build_index_(build_index),
+      routines_(std::make_unique<RoutineScheduler>(runtime.clock())),
+      physics_(std::make_unique<Physics>(*this, settings.physics)),
+      navigation_(std::make_unique<Navigation>(*this, settings.navigation)) {}
+
+Scene::~Scene() {
+  // Routines first: their frames may hold pointers into objects.
+  routines_->end_all();
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+    for (auto& c : (*it)->components_) c->on_detach();
+  }
+  objects_.clear();
+  navigation_.reset();
+  physics_.reset();
+}
+
+std::uint32_t Scene::next_id() { return g_next_object_id++; }
+
+SceneObject& Scene::create_object(std::string name) {
+  auto object = std::make_shared<SceneObject>(*this, next_id(), std::move(name));
+  objects_.push_back(object);
+  if (started_) {
+    object->started_ = true;
+    object->refresh_active(true);
+  }
+  return *object;
+}
+
+void Scene::start() {
+  started_ = true;
+  for (auto& o : objects_) o->started_ = true;
+  for (auto& o : objects_) {
+    for (auto& c : o->components_) c->on_attach();
+  }
+  navigation_->bake();
+  for (auto& o : objects_) {
+    if (!o->parent_) o->refresh_active(true);
+  }
+}
+
+Ref<SceneObject> Scene::find_with_tag(std::string_view tag) const {
+  for (const auto& o : objects_) {
+    if (!o->removed_ && o->tag_ == tag) return o->ref();
+  }
+  return {};
+}
+
+Ref<SceneObject> Scene::find_by_name(std::string_view name) const {
+  for (const auto& o : objects_) {
+    if (!o->removed_ && o->name_ == name) return o->ref();
+  }
+  return {};
+}
+
+void Scene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
+
+void Scene::on_active_changed(SceneObject& object, bool active) {
+  for (auto& c : object.components_) c->on_active_changed(active);
+  if (active) return;
+  routines_->end_routines_of(object);
+  for (auto& b : object.behaviours_) {
+    if (b->created_) guarded([&] { b->on_disable(); });
+  }
+}
+
+// Spawning -------------------------------------------------------------------------------------
+
+SceneObject& Scene::clone_tree(const SceneObject& original, SceneObject* parent,
+                               std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
+  auto copy = std::make_shared<SceneObject>(*this, next_id(), original.name_);
+  SceneObject& c = *copy;
+  objects_.push_back(std::move(copy));
+  map.emplace_back(&original, &c);
+  c.tag_ = original.tag_;
+  c.active_self_ = original.active_self_;
+  c.local_position_ = original.local_position_;
+  c.local_rotation_ = original.local_rotation_;
+  c.local_scale_ = original.local_scale_;
+  c.parent_ = parent;
+  if (parent) parent->children_.push_back(&c);
+  for (const auto& component : original.components_) {
+    auto clone = component->clone();
+    clone->object_ = &c;
+    c.components_.push_back(std::move(clone));
+  }
+  for (const SceneObject* child : original.children_) clone_tree(*child, &c, map);
+  return c;
+}
+
+SceneObject& Scene::spawn(const SceneObject& original, Vec3 position, Quat rotation) {
+  std::vector<std::pair<const SceneObject*, SceneObject*>> map;
+  SceneObject& root = clone_tree(original, nullptr, map);
+  root.local_position_ = position;
+  root.local_rotation_ = glm::normalize(rotation);
+
+  detail::Remap remap{[&map](SceneObject* o) -> SceneObject* {
+    for (auto& [from, to] : map) {
+      if (from == o) return to;
+    }
+    return o;
+  }};
+  const auto& registry = ClassRegistry::instance();
+  for (auto& [from, to] : map) {
+    for (const auto& b : from->behaviours_) {
+      const ClassInfo& info = registry.info_of(*b);
+      auto copy = info.create();
+      for (const FieldInfo& f : info.fields) {
+        if (f.use == FieldUse::Designer) f.copy(f.address(*copy), f.address(*b), remap);
+      }
+      to->add_behaviour(std::move(copy));
+    }
+  }
+  for (auto& [from, to] : map) to->started_ = true;
+  for (auto& [from, to] : map) {
+    for (auto& c : to->components_) c->on_attach();
+  }
+  root.refresh_active(true);
+  return root;
+}
+
+// Removal --------------------------------------------------------------------------------------
+
+void Scene::remove(SceneObject& object, double delay) {
+  if (object.removed_) return;
+  if (delay <= 0.0) {
+    pending_removals_.push_back(&object);
+    return;
+  }
+  delayed_removals_.push_back({runtime_->clock().now() + delay, object.weak_from_this()});
+  std::push_heap(delayed_removals_.begin(), delayed_removals_.end(),
+                 [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; });
+}
+
+void Scene::apply_due_removals() {
+  const double now = runtime_->clock().now() + 1e-9;
+  auto later = [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; };
+  while (!delayed_removals_.empty() && delayed_removals_.front().due <= now) {
+    std::pop_heap(delayed_removals_.begin(), delayed_removals_.end(), later);
+    auto target = delayed_removals_.back().target.lock();
+    delayed_removals_.pop_back();
+    if (target && !target->removed_) pending_removals_.push_back(target.get());
+  }
+}
+
+void Scene::destroy(SceneObject& object) {
+  if (object.removed_) return;
+  // Children first: their components may refer to a rigid body up the tree.
+  const std::vector<SceneObject*> children = object.children_;
+  for (SceneObject* child : children) destroy(*child);
+  object.removed_ = true;
+  object.refresh_active(false);
+  for (auto& c : object.components_) c->on_detach();
+  for (auto& b : object.behaviours_) std::replace(behaviours_.begin(), behaviours_.end(), b.get(), static_cast<Behaviour*>(nullptr));
+  behaviours_dirty_ = true;
+  if (object.parent_ && !object.parent_->removed_) std::erase(object.parent_->children_, &object);
+}
+
+void Scene::end_frame() {
+  apply_due_removals();
+  if (pending_removals_.empty()) return;
+  std::vector<SceneObject*> batch;
+  batch.swap(pending_removals_);
+  // Keep the objects alive until every removal of the batch is done.
+  std::vector<std::shared_ptr<SceneObject>> keep;
+  for (SceneObject* o : batch) {
+    if (!o->removed_) {
+      keep.push_back(o->shared_from_this());
+      destroy(*o);
+    }
+  }
+  std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->removed_; });
+  if (behaviours_dirty_) {
+    std::erase(behaviours_, static_cast<Behaviour*>(nullptr));
+    behaviours_dirty_ = false;
+  }
+}
+
+// The frame ----------------------------------------------------------------------------------
+
+void Scene::run_physics(double game_dt) { physics_->advance(game_dt); }
+
+void Scene::run_behaviours() {
+  std::size_t count = behaviours_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && !b->created_ && b->object_->active_in_scene_) {
+      b->created_ = true;
+      guarded([b] { b->on_create(); });
+    }
+  }
+  count = behaviours_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->created_ && b->object_->active_in_scene_) guarded([b] { b->on_update(); });
+  }
+}
+
+void Scene::run_routines() { routines_->resume_due(); }
+
+void Scene::run_late_update(float game_dt, float real_dt) {
+  navigation_->update(game_dt);
+  const std::size_t count = late_update_.size();
+  for (std::size_t i = 0; i < count && i < late_update_.size(); ++i) {
+    if (late_update_[i]) late_update_[i]->late_update(game_dt, real_dt);
+  }
+  std::erase(late_update_, static_cast<Component*>(nullptr));
+}
+
+void Scene::add_late_update(Component& c) {
+  if (std::find(late_update_.begin(), late_update_.end(), &c) == late_update_.end()) late_update_.push_back(&c);
+}
+
+void Scene::remove_late_update(Component& c) {
+  std::replace(late_update_.begin(), late_update_.end(), &c, static_cast<Component*>(nullptr));
+}
+
+void Scene::deliver_trigger_begin(SceneObject& a, SceneObject& b) {
+  auto deliver = [](SceneObject& self, SceneObject& other) {
+    if (!self.active_in_scene_) return;
+    const std::size_t n = self.behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Behaviour* beh = self.behaviours_[i].get();
+      guarded([&] { beh->on_trigger_begin(other); });
+    }
+  };
+  deliver(a, b);
+  deliver(b, a);
+}
+
+void Scene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
+  auto deliver = [](SceneObject& self, SceneObject& other) {
+    if (!self.active_in_scene_) return;
+    const std::size_t n = self.behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Behaviour* beh = self.behaviours_[i].get();
+      guarded([&] { beh->on_collision_begin(other); });
+    }
+  };
+  deliver(a, b);
+  deliver(b, a);
+}
+
+}  // namespace horde

@@ -50,6 +50,24 @@ SceneObject* SceneObject::find_in_subtree(std::string_view name) {
   return nullptr;
 }
 
+void SceneObject::set_local_position(Vec3 p) {
+  local_position_ = p;
+  ++pose_version_;
+  scene_->touch_poses();
+}
+
+void SceneObject::set_local_rotation(Quat r) {
+  local_rotation_ = glm::normalize(r);
+  ++pose_version_;
+  scene_->touch_poses();
+}
+
+void SceneObject::set_local_scale(Vec3 s) {
+  local_scale_ = s;
+  ++pose_version_;
+  scene_->touch_poses();
+}
+
 Quat SceneObject::rotation() const {
   return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
 }

@@ -93,6 +93,7 @@ class RigidBody : public Component {
 
  private:
   friend class Physics;
+  friend class Collider;
   std::uint32_t handle_ = 0;
   Vec3 initial_velocity_{0.0f};
 };

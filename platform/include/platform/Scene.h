@@ -77,6 +77,9 @@ class Scene {
   void add_late_update(Component& c);
   void remove_late_update(Component& c);
   std::uint32_t next_id();
+  /// Grows whenever any object's pose changes; lets physics skip syncing an unchanged world.
+  std::uint64_t pose_epoch() const { return pose_epoch_; }
+  void touch_poses() { ++pose_epoch_; }
 
  private:
   SceneObject& clone_tree(const SceneObject& original, SceneObject* parent,
@@ -100,6 +103,7 @@ class Scene {
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Navigation> navigation_;
   bool behaviours_dirty_ = false;
+  std::uint64_t pose_epoch_ = 0;
 };
 
 }  // namespace horde

@@ -57,9 +57,9 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   Vec3 local_position() const { return local_position_; }
   Quat local_rotation() const { return local_rotation_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(Vec3 p) { local_position_ = p; ++pose_version_; }
-  void set_local_rotation(Quat r) { local_rotation_ = glm::normalize(r); ++pose_version_; }
-  void set_local_scale(Vec3 s) { local_scale_ = s; ++pose_version_; }
+  void set_local_position(Vec3 p);
+  void set_local_rotation(Quat r);
+  void set_local_scale(Vec3 s);
 
   Vec3 position() const;
   Quat rotation() const;

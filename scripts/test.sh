@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Horde and runs every test, in the release and the asan (address + undefined) presets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+for preset in release asan; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build/$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "audio/AudioOutput.h"
+#include "audio/AudioDevice.h"
 #include "platform/Scene.h"
 #include "platform/Ui.h"
 #include "scene/SceneLoader.h"
@@ -18,7 +18,7 @@ struct Runtime::QueuedCall {
 };
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
-  audio_ = AudioOutput::open(options_.audio_device);
+  audio_ = audio::AudioDevice::open(options_.audio_device);
   const auto build = options_.content_dir / "build.json";
   std::ifstream in(build);
   if (!in) throw SceneLoadError(build.string() + ": cannot open the list of scenes");

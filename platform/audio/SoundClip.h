@@ -1,16 +1,14 @@
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "audio/Clip.h"
 
 namespace horde {
 
-/// A sound clip ready to play: 16-bit samples at 44100 Hz.
+/// A named clip of a scene file, ready to play.
 struct SoundClip {
   std::string name;
-  std::vector<std::int16_t> samples;
-  int channels = 1;
-  int rate = 44100;
+  audio::Clip clip;
   float length = 0.0f;  // seconds
 };
 

@@ -1,6 +1,6 @@
 #include "platform/Audio.h"
 
-#include "audio/AudioOutput.h"
+#include "audio/AudioDevice.h"
 #include "audio/SoundClip.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
@@ -15,15 +15,15 @@ void SoundSource::play() {
   ++play_count_;
   playing_ = true;
   elapsed_ = 0.0f;
-  AudioOutput& out = object().scene().runtime().audio();
-  if (voice_ >= 0) out.stop(voice_);
-  voice_ = clip_ ? out.play(*clip_, loop, volume) : -1;
+  audio::AudioDevice& out = object().scene().runtime().audio();
+  if (voice_ != audio::kNoVoice) out.stop(voice_);
+  voice_ = clip_ ? out.play(clip_->clip, loop, volume) : audio::kNoVoice;
 }
 
 void SoundSource::stop() {
   playing_ = false;
-  if (voice_ >= 0) object().scene().runtime().audio().stop(voice_);
-  voice_ = -1;
+  if (voice_ != audio::kNoVoice) object().scene().runtime().audio().stop(voice_);
+  voice_ = audio::kNoVoice;
 }
 
 void SoundSource::on_attach() { object().scene().add_late_update(*this); }
@@ -48,7 +48,7 @@ void SoundSource::late_update(float, float real_dt) {
   elapsed_ += real_dt;
   if (elapsed_ >= clip_length()) {
     playing_ = false;
-    voice_ = -1;
+    voice_ = audio::kNoVoice;
   }
 }
 

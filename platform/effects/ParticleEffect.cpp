@@ -7,38 +7,43 @@
 
 namespace horde {
 
+namespace {
+// Each copy gets its own stream so that spawned effects do not look identical.
+std::uint64_t next_seed() {
+  static std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+  seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+  return seed;
+}
+}  // namespace
+
 ParticleEffect::ParticleEffect() : state_(std::make_unique<ParticleState>()) {}
 ParticleEffect::ParticleEffect(const ParticleEffect& other)
     : Component(other),
       play_on_start(other.play_on_start),
       remove_when_finished(other.remove_when_finished),
-      state_(std::make_unique<ParticleState>(*other.state_)) {
-  state_->stop();
-}
+      state_(std::make_unique<ParticleState>(ParticleState{effects::ParticleSystem(other.state_->system.desc(), next_seed())})) {}
 ParticleEffect::~ParticleEffect() = default;
 
 void ParticleEffect::play() {
   ++play_count_;
-  state_->play();
+  started_once_ = true;
+  state_->system.play();
 }
-void ParticleEffect::stop() { state_->stop(); }
-bool ParticleEffect::is_playing() const { return state_->playing; }
-int ParticleEffect::live_particles() const { return state_->live; }
+void ParticleEffect::stop() { state_->system.stop(); }
+bool ParticleEffect::is_playing() const { return !state_->system.finished(); }
+int ParticleEffect::live_particles() const { return static_cast<int>(state_->system.particles().size()); }
 
 void ParticleEffect::on_attach() { object().scene().add_late_update(*this); }
 void ParticleEffect::on_detach() { object().scene().remove_late_update(*this); }
 
 void ParticleEffect::on_active_changed(bool active) {
-  if (active && play_on_start && !started_once_) {
-    started_once_ = true;
-    play();
-  }
+  if (active && play_on_start && !started_once_) play();
 }
 
 void ParticleEffect::late_update(float game_dt, float) {
   if (!object().active_in_scene()) return;
-  state_->update(game_dt);
-  if (remove_when_finished && started_once_ && state_->finished() && !removal_asked_) {
+  state_->system.update(game_dt, object().position(), object().rotation());
+  if (remove_when_finished && started_once_ && state_->system.finished() && !removal_asked_) {
     removal_asked_ = true;
     object().scene().remove(object());
   }

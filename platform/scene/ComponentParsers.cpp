@@ -92,9 +92,12 @@ std::unique_ptr<Component> parse_rigid_body(JsonReader& r) {
   r.read_non_negative("angularDrag", b->angular_drag);
   r.read("useGravity", b->use_gravity);
   r.read("kinematic", b->is_kinematic);
-  Vec3 v{0.0f};
-  r.read("velocity", v);
-  b->set_velocity(v);
+  // The body is not on an object yet: only a given start velocity is handed on.
+  if (r.has("velocity")) {
+    Vec3 v{0.0f};
+    r.read("velocity", v);
+    b->set_velocity(v);
+  }
   return b;
 }
 
@@ -191,8 +194,35 @@ std::unique_ptr<Component> parse_camera(JsonReader& r) {
 }  // namespace
 
 void parse_emitter(JsonReader& r, ParticleState& state) {
-  r.read_non_negative("duration", state.duration);
-  r.read("looping", state.looping);
+  effects::EmitterDesc d;
+  r.read_non_negative("duration", d.duration);
+  r.read("looping", d.looping);
+  r.read("burst", d.burst);
+  r.read_non_negative("rate", d.rate);
+  r.read_non_negative("lifetimeMin", d.lifetime_min);
+  r.read_non_negative("lifetimeMax", d.lifetime_max);
+  r.read("speedMin", d.speed_min);
+  r.read("speedMax", d.speed_max);
+  r.read("coneAngle", d.cone_angle);
+  r.read_non_negative("spawnRadius", d.spawn_radius);
+  r.read_non_negative("startSize", d.start_size);
+  r.read_non_negative("endSize", d.end_size);
+  auto colour = [&r](const std::string& key, glm::vec4& c) {
+    if (auto* j = r.raw(key)) {
+      if (!j->is_array() || j->size() != 4) r.fail(key, "expected [r, g, b, a]");
+      for (int i = 0; i < 4; ++i) {
+        if (!(*j)[i].is_number()) r.fail(key, "expected [r, g, b, a]");
+        c[i] = (*j)[i].get<float>();
+      }
+    }
+  };
+  colour("startColour", d.start_colour);
+  colour("endColour", d.end_colour);
+  r.read("gravity", d.gravity_factor);
+  r.read_non_negative("drag", d.drag);
+  r.read("maxParticles", d.max_particles);
+  if (std::string error = effects::validate(d); !error.empty()) r.context().fail(error);
+  state.system = effects::ParticleSystem(d);
 }
 
 std::unique_ptr<Component> parse_render_component(const std::string&, JsonReader&) { return nullptr; }

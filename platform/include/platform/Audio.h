@@ -3,6 +3,7 @@
 // from a WAV file. Playing a sound that is playing restarts it from its beginning. Sounds run
 // in real time (they go on at time scale 0). With no sound device the bookkeeping is the same.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,7 @@ class SoundSource : public Component {
   bool started_once_ = false;
   int play_count_ = 0;
   float elapsed_ = 0.0f;
-  int voice_ = -1;
+  std::uint64_t voice_ = 0;
 };
 
 }  // namespace horde

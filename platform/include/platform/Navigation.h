@@ -36,7 +36,9 @@ class NavigationAgent : public Component {
  private:
   friend class Navigation;
   std::optional<Vec3> destination_;
-  int agent_ = -1;
+  std::int32_t agent_index_ = -1;  // in the crowd, while active and the scene has a mesh
+  std::uint32_t agent_generation_ = 0;
+  std::uint64_t written_version_ = 0;
 };
 
 struct NavigationSettings {

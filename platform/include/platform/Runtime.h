@@ -31,7 +31,7 @@
 namespace horde {
 
 class Scene;
-class AudioOutput;
+namespace audio { class AudioDevice; }
 struct OperationBinding;
 
 /// A scene file that cannot be loaded; the message names the file, the object and the field.
@@ -57,7 +57,8 @@ class Runtime {
   const Clock& clock() const { return clock_; }
   Input& input() { return input_; }
   Random& random() { return random_; }
-  AudioOutput& audio() { return *audio_; }
+  /// The sound output: a device, or silence (headless runs and machines without sound).
+  audio::AudioDevice& audio() { return *audio_; }
 
   // Scene management and application control --------------------------------------------------
   /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
@@ -103,7 +104,7 @@ class Runtime {
   Clock clock_;
   Input input_;
   Random random_;
-  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<audio::AudioDevice> audio_;
   std::unique_ptr<Scene> scene_;
   struct QueuedCall;
   std::vector<QueuedCall> queued_calls_;

@@ -84,7 +84,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   /// A checked reference to the first component or behaviour of type T (empty when absent).
   template <class T>
   Ref<T> get() const {
-    return Ref<T>(weak_from_this(), find<T>());
+    // A reference does not make its target const; the object is only read here.
+    return Ref<T>(const_cast<SceneObject*>(this)->weak_from_this(), find<T>());
   }
   /// A checked reference to this object.
   Ref<SceneObject> ref() { return Ref<SceneObject>(weak_from_this(), this); }

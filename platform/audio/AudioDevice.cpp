@@ -1,0 +1,184 @@
+#include "audio/AudioDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace horde::audio {
+
+namespace {
+
+// Ids carry a serial so that a channel reused by a newer sound does not answer to an old id.
+constexpr VoiceId make_id(int channel, std::uint64_t serial) {
+  return (serial << 8) | static_cast<VoiceId>(channel + 1);
+}
+constexpr int channel_of(VoiceId id) { return static_cast<int>(id & 0xFF) - 1; }
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// ---------------------------------------------------------------------------------------------
+// Silence: same interface, no SDL.
+
+class SilentDevice final : public AudioDevice {
+ public:
+  VoiceId play(const Clip& clip, bool, float) override {
+    if (clip.samples.empty()) return kNoVoice;
+    return make_id(0, ++serial_);
+  }
+  void stop(VoiceId) override {}
+  void set_volume(VoiceId, float) override {}
+  void stop_all() override {}
+  void release(const Clip&) override {}
+  bool silent() const override { return true; }
+  std::string driver() const override { return "silent"; }
+  bool voice_active(VoiceId) const override { return false; }
+
+ private:
+  std::uint64_t serial_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// SDL2_mixer.
+
+constexpr int kMixerChannels = 2;  // the mixer runs stereo; mono clips are doubled
+
+struct CachedChunk {
+  const std::int16_t* source_data = nullptr;  // identity check: a new clip at an old address
+  std::size_t source_size = 0;
+  std::vector<std::int16_t> pcm;             // owned here; the chunk only points at it
+  Mix_Chunk* chunk = nullptr;
+};
+
+class MixerDevice final : public AudioDevice {
+ public:
+  explicit MixerDevice(std::string driver) : driver_(std::move(driver)) {
+    Mix_AllocateChannels(kChannels);
+  }
+
+  ~MixerDevice() override {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, cached] : cache_) Mix_FreeChunk(cached.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  VoiceId play(const Clip& clip, bool loop, float volume) override {
+    if (clip.samples.empty()) return kNoVoice;
+    Mix_Chunk* chunk = chunk_for(clip);
+    if (!chunk) return kNoVoice;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) {
+      // Every channel busy: the oldest sound is the least missed.
+      const auto oldest = std::min_element(started_.begin(), started_.end());
+      channel = static_cast<int>(oldest - started_.begin());
+      Mix_HaltChannel(channel);
+      channel = Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+      if (channel < 0) return kNoVoice;
+    }
+    Mix_Volume(channel, static_cast<int>(clamp01(volume) * MIX_MAX_VOLUME + 0.5f));
+    const std::uint64_t serial = ++serial_;
+    started_[channel] = serial;
+    return make_id(channel, serial);
+  }
+
+  void stop(VoiceId voice) override {
+    if (owns(voice)) Mix_HaltChannel(channel_of(voice));
+  }
+
+  void set_volume(VoiceId voice, float volume) override {
+    if (owns(voice))
+      Mix_Volume(channel_of(voice), static_cast<int>(clamp01(volume) * MIX_MAX_VOLUME + 0.5f));
+  }
+
+  void stop_all() override { Mix_HaltChannel(-1); }
+
+  void release(const Clip& clip) override {
+    const auto it = cache_.find(&clip);
+    if (it == cache_.end()) return;
+    Mix_FreeChunk(it->second.chunk);  // halts the channels that play it
+    cache_.erase(it);
+  }
+
+  bool silent() const override { return false; }
+  std::string driver() const override { return driver_; }
+
+  bool voice_active(VoiceId voice) const override {
+    return owns(voice) && Mix_Playing(channel_of(voice)) != 0;
+  }
+
+ private:
+  bool owns(VoiceId voice) const {
+    const int channel = channel_of(voice);
+    return voice != kNoVoice && channel >= 0 && channel < kChannels &&
+           started_[channel] == (voice >> 8);
+  }
+
+  Mix_Chunk* chunk_for(const Clip& clip) {
+    CachedChunk& cached = cache_[&clip];
+    if (cached.chunk && cached.source_data == clip.samples.data() &&
+        cached.source_size == clip.samples.size())
+      return cached.chunk;
+    if (cached.chunk) Mix_FreeChunk(cached.chunk);
+    cached.source_data = clip.samples.data();
+    cached.source_size = clip.samples.size();
+    if (clip.channels == kMixerChannels) {
+      cached.pcm = clip.samples;
+    } else {
+      cached.pcm.resize(clip.frames() * kMixerChannels);
+      for (std::size_t i = 0; i < clip.frames(); ++i)
+        cached.pcm[2 * i] = cached.pcm[2 * i + 1] = clip.samples[i * clip.channels];
+    }
+    cached.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(cached.pcm.data()),
+                                     static_cast<Uint32>(cached.pcm.size() * sizeof(std::int16_t)));
+    if (!cached.chunk) {
+      std::fprintf(stderr, "audio: cannot make a mixer chunk: %s\n", Mix_GetError());
+      cache_.erase(&clip);
+      return nullptr;
+    }
+    return cached.chunk;
+  }
+
+  std::string driver_;
+  std::unordered_map<const Clip*, CachedChunk> cache_;
+  std::array<std::uint64_t, kChannels> started_{};  // serial of the sound on each channel
+  std::uint64_t serial_ = 0;
+};
+
+// Opens SDL audio and the mixer on `driver` (nullptr: SDL's own choice). The mixer is asked
+// for exactly our format (no allowed changes) so that clips need no per-device conversion.
+bool open_mixer(const char* driver, std::string& error) {
+  // Override priority: an SDL_AUDIODRIVER variable naming a driver that failed must not win.
+  if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+  const bool ok_sdl = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (!ok_sdl) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, kMixerChannels, 1024, nullptr, 0) != 0) {
+    error = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::open(bool want_device) {
+  if (!want_device) return std::make_unique<SilentDevice>();
+  std::string error;
+  if (open_mixer(nullptr, error) || open_mixer("dummy", error)) {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return std::make_unique<MixerDevice>(name ? name : "unknown");
+  }
+  std::fprintf(stderr, "audio: no sound device (%s); playing silently\n", error.c_str());
+  return std::make_unique<SilentDevice>();
+}
+
+}  // namespace horde::audio

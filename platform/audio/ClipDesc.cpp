@@ -1,0 +1,287 @@
+#include "audio/ClipDesc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace horde::audio {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kMaxLength = 600.0f;  // s; a longer clip is a typo, not a song
+
+// A small private generator: noise must be the same on every run and must not draw from the
+// game's shared random generator.
+class NoiseSource {
+ public:
+  explicit NoiseSource(std::uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+  float next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<float>(state_) / 2147483648.0f - 1.0f;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// Everything needed to render one sounding tone: a layer, or one note of a track.
+struct Tone {
+  Waveform waveform = Waveform::sine;
+  double start = 0.0;     // s
+  double length = 0.0;    // s
+  double f0 = 440.0, f1 = 440.0;
+  double volume = 1.0;
+  double duty = 0.5;
+  Envelope envelope;
+  Modulation vibrato, tremolo;
+  double lowpass0 = 0.0, lowpass1 = 0.0;
+};
+
+double envelope_level(const Envelope& e, double t, double length) {
+  double a = e.attack, d = e.decay, r = e.release;
+  const double total = a + d + r;
+  if (total > length && total > 0.0) {
+    const double k = length / total;
+    a *= k, d *= k, r *= k;
+  }
+  double level;
+  if (t < a) level = t / a;
+  else if (t < a + d) level = 1.0 - (1.0 - e.sustain) * (t - a) / d;
+  else level = e.sustain;
+  if (r > 0.0 && t > length - r) level *= std::max(0.0, (length - t) / r);
+  return level;
+}
+
+double wave(Waveform w, double phase, double duty) {
+  switch (w) {
+    case Waveform::sine: return std::sin(kTwoPi * phase);
+    case Waveform::square: return phase < duty ? 1.0 : -1.0;
+    case Waveform::saw: return 2.0 * phase - 1.0;
+    case Waveform::triangle: return 4.0 * std::abs(phase - 0.5) - 1.0;
+    case Waveform::noise: break;  // handled by the caller
+  }
+  return 0.0;
+}
+
+// Exponential interpolation: sweeps in pitch and cutoff sound even across octaves.
+double sweep(double from, double to, double u) {
+  if (from <= 0.0 || to <= 0.0) return from + (to - from) * u;
+  return from * std::pow(to / from, u);
+}
+
+void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
+  const std::size_t first = static_cast<std::size_t>(std::llround(tone.start * kSampleRate));
+  const std::size_t count = static_cast<std::size_t>(std::llround(tone.length * kSampleRate));
+  if (count == 0) return;
+  if (mix.size() < first + count) mix.resize(first + count, 0.0f);
+
+  double phase = 0.0;
+  double held = noise.next();
+  double filtered = 0.0;
+  const bool filter = tone.lowpass0 > 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / kSampleRate;
+    const double u = t / tone.length;
+    double f = sweep(tone.f0, tone.f1, u);
+    if (tone.vibrato.rate > 0.0f)
+      f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
+
+    double x;
+    if (tone.waveform == Waveform::noise) {
+      x = held;
+      phase += f / kSampleRate;
+      if (phase >= 1.0) {
+        phase -= std::floor(phase);
+        held = noise.next();
+      }
+    } else {
+      x = wave(tone.waveform, phase, tone.duty);
+      phase += f / kSampleRate;
+      phase -= std::floor(phase);
+    }
+    if (filter) {
+      const double cutoff = sweep(tone.lowpass0, tone.lowpass1, u);
+      const double alpha = 1.0 - std::exp(-kTwoPi * cutoff / kSampleRate);
+      filtered += alpha * (x - filtered);
+      x = filtered;
+    }
+    double gain = tone.volume * envelope_level(tone.envelope, t, tone.length);
+    if (tone.tremolo.rate > 0.0f)
+      gain *= 1.0 - tone.tremolo.depth * (0.5 + 0.5 * std::sin(kTwoPi * tone.tremolo.rate * t));
+    mix[first + i] += static_cast<float>(x * gain);
+  }
+}
+
+std::string check_envelope(const Envelope& e, const std::string& where) {
+  if (e.attack < 0.0f || e.decay < 0.0f || e.release < 0.0f)
+    return where + ".envelope times must be >= 0";
+  if (e.sustain < 0.0f || e.sustain > 1.0f) return where + ".envelope.sustain must be in 0..1";
+  return {};
+}
+
+std::string check_modulation(const Modulation& vibrato, const Modulation& tremolo,
+                             const std::string& where) {
+  if (vibrato.rate < 0.0f || tremolo.rate < 0.0f) return where + " modulation rate must be >= 0";
+  if (vibrato.depth < 0.0f) return where + ".vibrato.depth must be >= 0";
+  if (tremolo.depth < 0.0f || tremolo.depth > 1.0f) return where + ".tremolo.depth must be in 0..1";
+  return {};
+}
+
+std::string check_waveform_shape(float volume, float duty, const std::string& where) {
+  if (volume < 0.0f) return where + ".volume must be >= 0";
+  if (duty <= 0.0f || duty >= 1.0f) return where + ".duty must be between 0 and 1";
+  return {};
+}
+
+// The frequency of a note of a track, or 0 for a rest; assumes the note has been validated.
+double note_hz(const Note& note, int octave_shift) {
+  const double base = note.pitch.empty() ? note.frequency : note_frequency(note.pitch).value_or(0.0f);
+  return base * std::exp2(octave_shift);
+}
+
+double track_length(const Track& track, double beat) {
+  double beats = 0.0;
+  for (const Note& n : track.notes) beats += n.beats;
+  return beats * beat;
+}
+
+}  // namespace
+
+std::optional<float> note_frequency(std::string_view name) {
+  if (name == "rest") return 0.0f;
+  if (name.size() < 2) return std::nullopt;
+  static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  const char letter = name[0];
+  int semitone;
+  if (letter >= 'A' && letter <= 'G') semitone = kSemitone[letter - 'A'];
+  else if (letter >= 'a' && letter <= 'g') semitone = kSemitone[letter - 'a'];
+  else return std::nullopt;
+  std::size_t at = 1;
+  if (name[at] == '#') ++semitone, ++at;
+  else if (name[at] == 'b') --semitone, ++at;
+  int octave = 0;
+  const char* begin = name.data() + at;
+  const char* end = name.data() + name.size();
+  const auto [rest, ec] = std::from_chars(begin, end, octave);
+  if (ec != std::errc{} || rest != end || begin == end || octave < -1 || octave > 9) return std::nullopt;
+  const int midi = (octave + 1) * 12 + semitone;
+  return static_cast<float>(440.0 * std::exp2((midi - 69) / 12.0));
+}
+
+std::string validate(const ClipDesc& desc) {
+  if (desc.layers.empty() && desc.tracks.empty()) return "clip has no layers and no tracks";
+  if (desc.volume < 0.0f) return "volume must be >= 0";
+  for (std::size_t i = 0; i < desc.layers.size(); ++i) {
+    const Layer& l = desc.layers[i];
+    const std::string where = "layers[" + std::to_string(i) + "]";
+    if (l.duration <= 0.0f) return where + ".duration must be > 0";
+    if (l.delay < 0.0f) return where + ".delay must be >= 0";
+    if (l.delay + l.duration > kMaxLength) return where + " ends after " + std::to_string(int(kMaxLength)) + " s";
+    if (l.start_frequency <= 0.0f) return where + ".start_frequency must be > 0";
+    if (l.end_frequency && *l.end_frequency <= 0.0f) return where + ".end_frequency must be > 0";
+    if (l.lowpass_start < 0.0f) return where + ".lowpass_start must be >= 0";
+    if (l.lowpass_end && (*l.lowpass_end <= 0.0f || l.lowpass_start <= 0.0f))
+      return where + ".lowpass_end needs lowpass_start > 0 and must be > 0";
+    if (auto e = check_waveform_shape(l.volume, l.duty, where); !e.empty()) return e;
+    if (auto e = check_envelope(l.envelope, where); !e.empty()) return e;
+    if (auto e = check_modulation(l.vibrato, l.tremolo, where); !e.empty()) return e;
+  }
+  if (!desc.tracks.empty() && desc.tempo <= 0.0f) return "tempo must be > 0";
+  for (std::size_t i = 0; i < desc.tracks.size(); ++i) {
+    const Track& t = desc.tracks[i];
+    const std::string where = "tracks[" + std::to_string(i) + "]";
+    if (t.notes.empty()) return where + " has no notes";
+    if (t.gate <= 0.0f || t.gate > 1.0f) return where + ".gate must be in (0, 1]";
+    if (t.lowpass < 0.0f) return where + ".lowpass must be >= 0";
+    if (t.octave_shift < -4 || t.octave_shift > 4) return where + ".octave_shift must be in -4..4";
+    if (auto e = check_waveform_shape(t.volume, t.duty, where); !e.empty()) return e;
+    if (auto e = check_envelope(t.envelope, where); !e.empty()) return e;
+    if (auto e = check_modulation(t.vibrato, t.tremolo, where); !e.empty()) return e;
+    for (std::size_t j = 0; j < t.notes.size(); ++j) {
+      const Note& n = t.notes[j];
+      const std::string note = where + ".notes[" + std::to_string(j) + "]";
+      if (n.beats <= 0.0f) return note + ".beats must be > 0";
+      if (!n.pitch.empty() && !note_frequency(n.pitch))
+        return note + ": unknown note name \"" + n.pitch + "\" (use e.g. A3, C#4, Bb2 or rest)";
+      if (n.pitch.empty() && n.frequency <= 0.0f) return note + ".frequency must be > 0";
+    }
+    if (track_length(t, 60.0 / desc.tempo) > kMaxLength)
+      return where + " is longer than " + std::to_string(int(kMaxLength)) + " s";
+  }
+  return {};
+}
+
+Clip synthesise(const ClipDesc& desc) {
+  Clip clip;
+  clip.loop = desc.loop;
+  if (!validate(desc).empty()) return clip;
+
+  std::vector<float> mix;
+  std::uint32_t voice = 0;
+  auto noise_for = [&](std::uint32_t index) {
+    return NoiseSource(desc.seed * 0x9E3779B1u + index * 0x85EBCA77u + 1u);
+  };
+
+  for (const Layer& l : desc.layers) {
+    Tone tone;
+    tone.waveform = l.waveform;
+    tone.start = l.delay;
+    tone.length = l.duration;
+    tone.f0 = l.start_frequency;
+    tone.f1 = l.end_frequency.value_or(l.start_frequency);
+    tone.volume = l.volume;
+    tone.duty = l.duty;
+    tone.envelope = l.envelope;
+    tone.vibrato = l.vibrato;
+    tone.tremolo = l.tremolo;
+    tone.lowpass0 = l.lowpass_start;
+    tone.lowpass1 = l.lowpass_end.value_or(l.lowpass_start);
+    NoiseSource noise = noise_for(voice++);
+    render(tone, mix, noise);
+  }
+
+  const double beat = desc.tracks.empty() ? 0.0 : 60.0 / desc.tempo;
+  std::size_t music_end = 0;
+  for (const Track& t : desc.tracks) {
+    NoiseSource noise = noise_for(voice++);
+    double at = 0.0;
+    for (const Note& n : t.notes) {
+      const double length = n.beats * beat;
+      const double hz = note_hz(n, t.octave_shift);
+      if (hz > 0.0) {
+        Tone tone;
+        tone.waveform = t.waveform;
+        tone.start = at;
+        tone.length = length * t.gate;
+        tone.f0 = tone.f1 = hz;
+        tone.volume = t.volume;
+        tone.duty = t.duty;
+        tone.envelope = t.envelope;
+        tone.vibrato = t.vibrato;
+        tone.tremolo = t.tremolo;
+        tone.lowpass0 = tone.lowpass1 = t.lowpass;
+        render(tone, mix, noise);
+      }
+      at += length;
+    }
+    // Rests and gaps at the end still count: a loop must keep its bar length.
+    music_end = std::max(music_end, static_cast<std::size_t>(std::llround(at * kSampleRate)));
+  }
+  if (mix.size() < music_end) mix.resize(music_end, 0.0f);
+
+  float peak = 0.0f;
+  for (float& s : mix) {
+    s *= desc.volume;
+    peak = std::max(peak, std::abs(s));
+  }
+  const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
+  clip.samples.resize(mix.size());
+  for (std::size_t i = 0; i < mix.size(); ++i)
+    clip.samples[i] = static_cast<std::int16_t>(std::lround(mix[i] * scale * 32767.0f));
+  return clip;
+}
+
+}  // namespace horde::audio

@@ -1,0 +1,275 @@
+#include "navigation/Crowd.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+namespace horde::nav {
+
+namespace {
+
+constexpr unsigned char kUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                                       DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                                       DT_CROWD_SEPARATION;
+
+Vec3 to_vec3(const float* v) { return Vec3{v[0], v[1], v[2]}; }
+
+float horizontal_distance(Vec3 a, Vec3 b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+struct Crowd::Impl {
+  // Our bookkeeping per crowd slot; the slot index is the dtCrowd agent index.
+  struct Slot {
+    std::uint32_t generation = 1;
+    bool has_destination = false;
+    bool arrived = false;
+    Vec3 requested{0.0f};    // the point last passed to set_destination
+    Vec3 destination{0.0f};  // that point snapped to the mesh, in Detour's heights
+    dtPolyRef destination_ref = 0;
+    float stopping_distance = 0.1f;
+  };
+
+  const NavigationMesh* mesh = nullptr;
+  CrowdSettings settings;
+  float height_offset = 0.0f;  // Detour's heights minus this lie on the level's floor
+  dtCrowd* crowd = nullptr;
+  std::vector<Slot> slots;
+  int count = 0;
+
+  ~Impl() { dtFreeCrowd(crowd); }
+
+  dtCrowdAgent* agent(AgentId id) const {
+    if (id.index < 0 || id.index >= static_cast<int>(slots.size())) return nullptr;
+    if (slots[static_cast<std::size_t>(id.index)].generation != id.generation) return nullptr;
+    dtCrowdAgent* a = crowd->getEditableAgent(id.index);
+    return a && a->active ? a : nullptr;
+  }
+
+  Slot& slot(AgentId id) { return slots[static_cast<std::size_t>(id.index)]; }
+
+  bool snap(Vec3 point, dtPolyRef& ref, Vec3& nearest) const {
+    ref = 0;
+    const dtStatus status = mesh->detour_query()->findNearestPoly(
+        &point.x, &settings.snap_half_extents.x, crowd->getFilter(0), &ref, &nearest.x);
+    return dtStatusSucceed(status) && ref != 0;
+  }
+
+  dtCrowdAgentParams detour_params(const AgentParams& p) const {
+    assert(p.radius <= settings.max_agent_radius &&
+           "agent radius exceeds CrowdSettings::max_agent_radius; raise it");
+    dtCrowdAgentParams d{};
+    d.radius = std::clamp(p.radius, 0.0f, settings.max_agent_radius);
+    d.height = std::max(p.height, 0.01f);
+    d.maxAcceleration = std::max(p.acceleration, 0.0f);
+    d.maxSpeed = std::max(p.speed, 0.0f);
+    d.collisionQueryRange = d.radius * 12.0f;
+    d.pathOptimizationRange = d.radius * 30.0f;
+    d.separationWeight = p.separation_weight;
+    d.updateFlags = kUpdateFlags;
+    d.obstacleAvoidanceType = static_cast<unsigned char>(settings.avoidance_quality);
+    d.queryFilterType = 0;
+    d.userData = nullptr;
+    return d;
+  }
+
+  static void stop(dtCrowdAgent* a) {
+    dtVset(a->vel, 0, 0, 0);
+    dtVset(a->nvel, 0, 0, 0);
+    dtVset(a->dvel, 0, 0, 0);
+  }
+
+  void request(int index, Slot& s) {
+    crowd->requestMoveTarget(index, s.destination_ref, &s.destination.x);
+    s.arrived = false;
+  }
+};
+
+Crowd::Crowd(const NavigationMesh& mesh, const CrowdSettings& settings)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.mesh = &mesh;
+  m.height_offset = detail_height_offset(mesh.settings());
+  m.settings = settings;
+  m.settings.max_agents = std::max(settings.max_agents, 1);
+  m.settings.avoidance_quality = std::clamp(settings.avoidance_quality, 0, 3);
+  m.crowd = dtAllocCrowd();
+  const bool ok = m.crowd && m.crowd->init(m.settings.max_agents, m.settings.max_agent_radius,
+                                           mesh.detour_mesh());
+  assert(ok && "dtCrowd::init failed: check max_agents and max_agent_radius");
+  (void)ok;
+  m.slots.resize(static_cast<std::size_t>(m.settings.max_agents));
+
+  // Only the sampler's resolution changes between levels; the weights keep the library's
+  // defaults, which dtCrowd::init put in every slot.
+  for (int q = 0; q < 4; ++q) {
+    dtObstacleAvoidanceParams p = *m.crowd->getObstacleAvoidanceParams(q);
+    const AvoidanceLevel& level = m.settings.avoidance_levels[static_cast<std::size_t>(q)];
+    p.velBias = level.velocity_bias;
+    p.adaptiveDivs = static_cast<unsigned char>(std::clamp(level.adaptive_divisions, 1, 32));
+    p.adaptiveRings = static_cast<unsigned char>(std::clamp(level.adaptive_rings, 1, 4));
+    p.adaptiveDepth = static_cast<unsigned char>(std::clamp(level.adaptive_depth, 1, 10));
+    m.crowd->setObstacleAvoidanceParams(q, &p);
+  }
+}
+
+Crowd::~Crowd() = default;
+
+AgentId Crowd::add_agent(Vec3 position, const AgentParams& params) {
+  Impl& m = *impl_;
+  dtPolyRef ref;
+  Vec3 nearest;
+  if (!m.snap(position, ref, nearest)) return {};
+  const dtCrowdAgentParams p = m.detour_params(params);
+  const int index = m.crowd->addAgent(&nearest.x, &p);
+  if (index < 0) return {};
+  Impl::Slot& s = m.slots[static_cast<std::size_t>(index)];
+  s.has_destination = false;
+  s.arrived = false;
+  s.stopping_distance = std::max(params.stopping_distance, 0.0f);
+  ++m.count;
+  return AgentId{index, s.generation};
+}
+
+void Crowd::remove_agent(AgentId id) {
+  if (!impl_->agent(id)) return;
+  impl_->crowd->removeAgent(id.index);
+  ++impl_->slot(id).generation;
+  --impl_->count;
+}
+
+bool Crowd::contains(AgentId id) const { return impl_->agent(id) != nullptr; }
+int Crowd::agent_count() const { return impl_->count; }
+
+bool Crowd::set_destination(AgentId id, Vec3 point) {
+  Impl& m = *impl_;
+  dtCrowdAgent* a = m.agent(id);
+  if (!a) return false;
+  Impl::Slot& s = m.slot(id);
+  const bool has_path = s.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE &&
+                                      a->targetState != DT_CROWDAGENT_TARGET_FAILED);
+  if (s.has_destination && has_path &&
+      glm::distance(point, s.requested) <= m.settings.retarget_distance)
+    return true;
+
+  dtPolyRef ref;
+  Vec3 nearest;
+  if (!m.snap(point, ref, nearest)) return false;
+  s.requested = point;
+  s.destination = nearest;
+  s.destination_ref = ref;
+  s.has_destination = true;
+  m.request(id.index, s);
+  return true;
+}
+
+void Crowd::clear_destination(AgentId id) {
+  dtCrowdAgent* a = impl_->agent(id);
+  if (!a) return;
+  impl_->crowd->resetMoveTarget(id.index);
+  Impl::stop(a);
+  Impl::Slot& s = impl_->slot(id);
+  s.has_destination = false;
+  s.arrived = false;
+}
+
+bool Crowd::has_destination(AgentId id) const {
+  return impl_->agent(id) && impl_->slot(id).has_destination;
+}
+
+std::optional<Vec3> Crowd::destination(AgentId id) const {
+  if (!has_destination(id)) return std::nullopt;
+  return impl_->slot(id).destination - Vec3{0.0f, impl_->height_offset, 0.0f};
+}
+
+bool Crowd::arrived(AgentId id) const { return has_destination(id) && impl_->slot(id).arrived; }
+
+bool Crowd::teleport(AgentId id, Vec3 point) {
+  Impl& m = *impl_;
+  dtCrowdAgent* a = m.agent(id);
+  if (!a) return false;
+  dtPolyRef ref;
+  Vec3 nearest;
+  if (!m.snap(point, ref, nearest)) return false;
+  // dtCrowd has no move-to: reset the agent's corridor in place, which keeps its slot (and
+  // so its id) where remove and add would not.
+  a->corridor.reset(ref, &nearest.x);
+  a->boundary.reset();
+  dtVcopy(a->npos, &nearest.x);
+  dtVset(a->disp, 0, 0, 0);
+  Impl::stop(a);
+  a->ncorners = 0;
+  a->topologyOptTime = 0;
+  a->state = DT_CROWDAGENT_STATE_WALKING;
+  Impl::Slot& s = m.slot(id);
+  if (s.has_destination)
+    m.request(id.index, s);
+  else
+    m.crowd->resetMoveTarget(id.index);
+  return true;
+}
+
+void Crowd::set_params(AgentId id, const AgentParams& params) {
+  if (!impl_->agent(id)) return;
+  const dtCrowdAgentParams p = impl_->detour_params(params);
+  impl_->crowd->updateAgentParameters(id.index, &p);
+  impl_->slot(id).stopping_distance = std::max(params.stopping_distance, 0.0f);
+}
+
+void Crowd::update(float dt) {
+  if (!(dt > 0.0f)) return;
+  Impl& m = *impl_;
+  m.crowd->update(dt, nullptr);
+
+  // DetourCrowd slows agents near the goal but never stops them; arrival is ours.
+  const int n = m.crowd->getAgentCount();
+  for (int i = 0; i < n; ++i) {
+    dtCrowdAgent* a = m.crowd->getEditableAgent(i);
+    Impl::Slot& s = m.slots[static_cast<std::size_t>(i)];
+    if (!a->active || !s.has_destination) continue;
+    const float d = horizontal_distance(to_vec3(a->npos), s.destination);
+    if (!s.arrived && d <= s.stopping_distance) {
+      m.crowd->resetMoveTarget(i);
+      Impl::stop(a);
+      s.arrived = true;
+    } else if (s.arrived && d > std::max(2.0f * s.stopping_distance, a->params.radius)) {
+      m.request(i, s);  // pushed off its spot by others: walk back
+    }
+  }
+}
+
+Vec3 Crowd::position(AgentId id) const {
+  const dtCrowdAgent* a = impl_->agent(id);
+  if (!a) return Vec3{0.0f};
+  return to_vec3(a->npos) - Vec3{0.0f, impl_->height_offset, 0.0f};
+}
+
+Vec3 Crowd::velocity(AgentId id) const {
+  const dtCrowdAgent* a = impl_->agent(id);
+  return a ? to_vec3(a->vel) : Vec3{0.0f};
+}
+
+void Crowd::set_avoidance_quality(int quality) {
+  Impl& m = *impl_;
+  m.settings.avoidance_quality = std::clamp(quality, 0, 3);
+  const int n = m.crowd->getAgentCount();
+  for (int i = 0; i < n; ++i) {
+    const dtCrowdAgent* a = m.crowd->getAgent(i);
+    if (!a->active) continue;
+    dtCrowdAgentParams p = a->params;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(m.settings.avoidance_quality);
+    m.crowd->updateAgentParameters(i, &p);
+  }
+}
+
+int Crowd::avoidance_quality() const { return impl_->settings.avoidance_quality; }
+
+}  // namespace horde::nav

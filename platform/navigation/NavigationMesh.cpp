@@ -1,0 +1,291 @@
+#include "navigation/NavigationMesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace horde::nav {
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float), "vertices are passed to Recast as float triples");
+
+namespace {
+
+// The one polygon flag we use: everything baked is walkable ground.
+constexpr unsigned short kWalkableFlag = 1;
+constexpr int kQueryMaxNodes = 2048;
+
+// Keeps Recast's error messages so a failed bake can say why.
+class BakeContext : public rcContext {
+ public:
+  BakeContext() : rcContext(true) { enableTimer(false); }
+  std::string last_error;
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR) last_error.assign(msg, static_cast<std::size_t>(len));
+  }
+};
+
+// Recast's intermediate data, freed however the bake ends.
+struct Intermediates {
+  rcHeightfield* solid = nullptr;
+  rcCompactHeightfield* compact = nullptr;
+  rcContourSet* contours = nullptr;
+  rcPolyMesh* poly = nullptr;
+  rcPolyMeshDetail* detail = nullptr;
+  ~Intermediates() {
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(compact);
+    rcFreeContourSet(contours);
+    rcFreePolyMesh(poly);
+    rcFreePolyMeshDetail(detail);
+  }
+};
+
+std::string validate(std::span<const Vec3> vertices, std::span<const int> indices,
+                     const BakeSettings& s) {
+  if (vertices.empty()) return "no vertices";
+  if (indices.empty()) return "no triangles";
+  if (indices.size() % 3 != 0)
+    return "index count " + std::to_string(indices.size()) + " is not a multiple of 3";
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size())
+      return "index " + std::to_string(i) + " (" + std::to_string(indices[i]) +
+             ") is outside the " + std::to_string(vertices.size()) + " vertices";
+  }
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vec3& v = vertices[i];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+      return "vertex " + std::to_string(i) + " is not finite";
+  }
+  if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f))
+    return "cell size and cell height must be positive";
+  if (!(s.agent_height > 0.0f) || s.agent_radius < 0.0f || s.agent_max_climb < 0.0f)
+    return "agent height must be positive, radius and climb not negative";
+  if (s.verts_per_poly < 3 || s.verts_per_poly > DT_VERTS_PER_POLYGON)
+    return "verts_per_poly must be within 3.." + std::to_string(DT_VERTS_PER_POLYGON);
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Box helper
+
+void append_box(std::vector<Vec3>& vertices, std::vector<int>& indices, Vec3 center,
+                Vec3 half_extents, Quat rotation) {
+  const Vec3 axes[3] = {rotation * Vec3{half_extents.x, 0, 0},
+                        rotation * Vec3{0, half_extents.y, 0},
+                        rotation * Vec3{0, 0, half_extents.z}};
+  // For each face, the outward axis n and two tangents u, v with cross(u, v) along n: the
+  // quad (-u-v, +u-v, +u+v, -u+v) is then wound counter-clockwise seen from outside.
+  for (int a = 0; a < 3; ++a) {
+    for (float sign : {1.0f, -1.0f}) {
+      const Vec3 n = axes[a] * sign;
+      const Vec3 u = axes[(a + 1) % 3] * sign;
+      const Vec3 v = axes[(a + 2) % 3];
+      const int base = static_cast<int>(vertices.size());
+      const Vec3 c = center + n;
+      vertices.push_back(c - u - v);
+      vertices.push_back(c + u - v);
+      vertices.push_back(c + u + v);
+      vertices.push_back(c - u + v);
+      for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NavigationMesh
+
+struct NavigationMesh::Impl {
+  BakeSettings settings;
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  int polygons = 0;
+  Vec3 bmin{0.0f}, bmax{0.0f};
+  dtQueryFilter filter;
+
+  ~Impl() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+  }
+};
+
+NavigationMesh::NavigationMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NavigationMesh::NavigationMesh(NavigationMesh&&) noexcept = default;
+NavigationMesh& NavigationMesh::operator=(NavigationMesh&&) noexcept = default;
+NavigationMesh::~NavigationMesh() = default;
+
+int NavigationMesh::polygon_count() const { return impl_->polygons; }
+const BakeSettings& NavigationMesh::settings() const { return impl_->settings; }
+Vec3 NavigationMesh::bounds_min() const { return impl_->bmin; }
+Vec3 NavigationMesh::bounds_max() const { return impl_->bmax; }
+dtNavMesh* NavigationMesh::detour_mesh() const { return impl_->mesh; }
+dtNavMeshQuery* NavigationMesh::detour_query() const { return impl_->query; }
+
+std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents) const {
+  dtPolyRef ref = 0;
+  Vec3 nearest{0.0f};
+  const dtStatus status = impl_->query->findNearestPoly(&point.x, &half_extents.x, &impl_->filter,
+                                                         &ref, &nearest.x);
+  if (dtStatusFailed(status) || ref == 0) return std::nullopt;
+  nearest.y -= detail_height_offset(impl_->settings);
+  return nearest;
+}
+
+BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const int> indices,
+                                const BakeSettings& s) {
+  BakeResult result;
+  if (std::string error = validate(vertices, indices, s); !error.empty()) {
+    result.error = "navigation bake: " + error;
+    return result;
+  }
+  auto fail = [&result](const std::string& what, const BakeContext& ctx) {
+    result.error = "navigation bake: " + what;
+    if (!ctx.last_error.empty()) result.error += " (" + ctx.last_error + ")";
+    return std::move(result);
+  };
+
+  const float* verts = &vertices[0].x;
+  const int nverts = static_cast<int>(vertices.size());
+  const int ntris = static_cast<int>(indices.size() / 3);
+
+  rcConfig cfg{};
+  cfg.cs = s.cell_size;
+  cfg.ch = s.cell_height;
+  cfg.walkableSlopeAngle = s.agent_max_slope;
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agent_height / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agent_max_climb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agent_radius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(s.edge_max_length / cfg.cs);
+  cfg.maxSimplificationError = s.edge_max_error;
+  cfg.minRegionArea = static_cast<int>(s.region_min_size * s.region_min_size);
+  cfg.mergeRegionArea = static_cast<int>(s.region_merge_size * s.region_merge_size);
+  cfg.maxVertsPerPoly = s.verts_per_poly;
+  cfg.detailSampleDist = s.detail_sample_distance < 0.9f ? 0.0f : cfg.cs * s.detail_sample_distance;
+  cfg.detailSampleMaxError = cfg.ch * s.detail_sample_max_error;
+  rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0) cfg.width = cfg.height = 1;
+
+  BakeContext ctx;
+  Intermediates im;
+
+  // Voxelise: walkable triangles mark their spans walkable, the rest only block.
+  im.solid = rcAllocHeightfield();
+  if (!im.solid || !rcCreateHeightfield(&ctx, *im.solid, cfg.width, cfg.height, cfg.bmin,
+                                        cfg.bmax, cfg.cs, cfg.ch))
+    return fail("could not create the height field", ctx);
+  std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris,
+                          areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *im.solid,
+                            cfg.walkableClimb))
+    return fail("could not rasterise the triangles", ctx);
+
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *im.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *im.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *im.solid);
+
+  im.compact = rcAllocCompactHeightfield();
+  if (!im.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
+                                                *im.solid, *im.compact))
+    return fail("could not build the compact height field", ctx);
+  rcFreeHeightField(im.solid);
+  im.solid = nullptr;
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *im.compact))
+    return fail("could not erode the walkable area", ctx);
+
+  bool regions = false;
+  switch (s.partition) {
+    case Partition::watershed:
+      regions = rcBuildDistanceField(&ctx, *im.compact) &&
+                rcBuildRegions(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+      break;
+    case Partition::monotone:
+      regions =
+          rcBuildRegionsMonotone(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+      break;
+    case Partition::layers:
+      regions = rcBuildLayerRegions(&ctx, *im.compact, 0, cfg.minRegionArea);
+      break;
+  }
+  if (!regions) return fail("could not build regions", ctx);
+
+  im.contours = rcAllocContourSet();
+  if (!im.contours || !rcBuildContours(&ctx, *im.compact, cfg.maxSimplificationError,
+                                       cfg.maxEdgeLen, *im.contours))
+    return fail("could not build contours", ctx);
+  im.poly = rcAllocPolyMesh();
+  if (!im.poly || !rcBuildPolyMesh(&ctx, *im.contours, cfg.maxVertsPerPoly, *im.poly))
+    return fail("could not build polygons", ctx);
+  im.detail = rcAllocPolyMeshDetail();
+  if (!im.detail || !rcBuildPolyMeshDetail(&ctx, *im.poly, *im.compact, cfg.detailSampleDist,
+                                           cfg.detailSampleMaxError, *im.detail))
+    return fail("could not build the detail mesh", ctx);
+
+  if (im.poly->npolys == 0)
+    return fail("no walkable surface (is any triangle facing up, with room for the agent?)", ctx);
+  if (im.poly->nverts >= std::numeric_limits<unsigned short>::max())
+    return fail("too many polygon vertices for one tile; use a larger cell size", ctx);
+  for (int i = 0; i < im.poly->npolys; ++i)
+    im.poly->flags[i] = im.poly->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = im.poly->verts;
+  params.vertCount = im.poly->nverts;
+  params.polys = im.poly->polys;
+  params.polyAreas = im.poly->areas;
+  params.polyFlags = im.poly->flags;
+  params.polyCount = im.poly->npolys;
+  params.nvp = im.poly->nvp;
+  params.detailMeshes = im.detail->meshes;
+  params.detailVerts = im.detail->verts;
+  params.detailVertsCount = im.detail->nverts;
+  params.detailTris = im.detail->tris;
+  params.detailTriCount = im.detail->ntris;
+  params.walkableHeight = s.agent_height;
+  params.walkableRadius = s.agent_radius;
+  params.walkableClimb = s.agent_max_climb;
+  rcVcopy(params.bmin, im.poly->bmin);
+  rcVcopy(params.bmax, im.poly->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int data_size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &data_size))
+    return fail("could not create the Detour mesh data", ctx);
+
+  auto impl = std::make_unique<Impl>();
+  impl->settings = s;
+  impl->polygons = im.poly->npolys;
+  impl->bmin = Vec3{cfg.bmin[0], cfg.bmin[1], cfg.bmin[2]};
+  impl->bmax = Vec3{cfg.bmax[0], cfg.bmax[1], cfg.bmax[2]};
+  impl->mesh = dtAllocNavMesh();
+  if (!impl->mesh) {
+    dtFree(data);
+    return fail("out of memory", ctx);
+  }
+  if (dtStatusFailed(impl->mesh->init(data, data_size, DT_TILE_FREE_DATA))) {
+    dtFree(data);  // init does not take the data when it fails
+    return fail("could not initialise the Detour mesh", ctx);
+  }
+  impl->query = dtAllocNavMeshQuery();
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, kQueryMaxNodes)))
+    return fail("could not initialise the mesh query", ctx);
+  impl->filter.setIncludeFlags(kWalkableFlag);
+  impl->filter.setExcludeFlags(0);
+
+  result.mesh.emplace(NavigationMesh(std::move(impl)));
+  return result;
+}
+
+}  // namespace horde::nav

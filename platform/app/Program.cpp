@@ -75,15 +75,15 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
     }
     script = std::move(*parsed);
   }
-  std::ofstream dump;
-  if (!o.dump.empty()) {
-    dump.open(o.dump, std::ios::app);
-    if (!dump) return bad_option("cannot write the dump file " + o.dump);
-  }
-
   try {
     Runtime runtime(RuntimeOptions{content_dir, o.seed, false});
     runtime.open_scene(o.scene);
+    // Opened only once the scene has loaded: a refused run leaves the dump file as it was.
+    std::ofstream dump;
+    if (!o.dump.empty()) {
+      dump.open(o.dump, std::ios::app);
+      if (!dump) return bad_option("cannot write the dump file " + o.dump);
+    }
     for (long long frame = 1; frame <= o.frames && !runtime.quit_requested(); ++frame) {
       runtime.input().begin_frame();
       bool want_dump = false;

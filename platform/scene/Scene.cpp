@@ -27,6 +27,14 @@ Scene::Scene(Runtime& runtime, int build_index, const SceneSettings& settings)
 Scene::~Scene() {
   // Routines first: their frames may hold pointers into objects.
   routines_->end_all();
+  // Going away with the scene disables whatever was running.
+  for (auto& o : objects_) {
+    if (!o->active_in_scene_ || o->removed_) continue;
+    for (auto& b : o->behaviours_) {
+      if (b->created_) guarded([&] { b->on_disable(); });
+    }
+  }
+  routines_->end_all();  // in case a disable hook started one
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
     for (auto& c : (*it)->components_) c->on_detach();
   }
@@ -121,14 +129,18 @@ SceneObject& Scene::spawn(const SceneObject& original, Vec3 position, Quat rotat
     return o;
   }};
   const auto& registry = ClassRegistry::instance();
+  // Every behaviour of the copy exists before any field is copied, so that a reference to a
+  // behaviour later in the subtree finds its counterpart.
   for (auto& [from, to] : map) {
-    for (const auto& b : from->behaviours_) {
-      const ClassInfo& info = registry.info_of(*b);
-      auto copy = info.create();
-      for (const FieldInfo& f : info.fields) {
-        if (f.use == FieldUse::Designer) f.copy(f.address(*copy), f.address(*b), remap);
+    for (const auto& b : from->behaviours_) to->add_behaviour(registry.info_of(*b).create());
+  }
+  for (auto& [from, to] : map) {
+    for (std::size_t i = 0; i < from->behaviours_.size(); ++i) {
+      Behaviour& original_behaviour = *from->behaviours_[i];
+      Behaviour& copy = *to->behaviours_[i];
+      for (const FieldInfo& f : registry.info_of(original_behaviour).fields) {
+        if (f.use == FieldUse::Designer) f.copy(f.address(copy), f.address(original_behaviour), remap);
       }
-      to->add_behaviour(std::move(copy));
     }
   }
   for (auto& [from, to] : map) to->started_ = true;
@@ -153,7 +165,7 @@ void Scene::remove(SceneObject& object, double delay) {
 }
 
 void Scene::apply_due_removals() {
-  const double now = runtime_->clock().now() + 1e-9;
+  const double now = runtime_->clock().now() + 1e-5;  // the routines' slack for float frame times
   auto later = [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; };
   while (!delayed_removals_.empty() && delayed_removals_.front().due <= now) {
     std::pop_heap(delayed_removals_.begin(), delayed_removals_.end(), later);

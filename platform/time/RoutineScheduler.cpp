@@ -8,9 +8,10 @@
 namespace horde {
 
 namespace {
-// Wake times are sums of frame lengths; forgive rounding so that a 0.5 s wait at 60 frames per
-// second wakes after frame 30, not 31.
-constexpr double kTimeSlack = 1e-9;
+// Frame lengths arrive as 32-bit floats (0.02f is a little under 0.02), so the clock drifts from
+// the exact sums; forgive 10 µs, far below any frame, so that a 1 s wait at 0.02 s per frame
+// wakes after frame 50, not 51.
+constexpr double kTimeSlack = 1e-5;
 }  // namespace
 
 void Routine::promise_type::unhandled_exception() {

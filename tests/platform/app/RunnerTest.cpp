@@ -1,0 +1,87 @@
+// The headless runner as a user starts it: the real executable on the shipped content.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/CoreRuntime.h"
+
+namespace horde::testing {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+Outcome run_horde(const std::string& arguments) {
+  const std::string command = std::string(HORDE_EXE) + " " + arguments + " 2>&1";
+  Outcome out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out.output += buffer;
+  const int raw = ::pclose(pipe);
+  out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+std::vector<nlohmann::json> read_dumps(const std::filesystem::path& file) {
+  std::vector<nlohmann::json> dumps;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) dumps.push_back(nlohmann::json::parse(line));
+  return dumps;
+}
+
+TEST(Runner, RunsTheMenuAndAppendsOneDumpPerRequestAndAtTheEnd) {
+  const auto dump = scratch_dir() / "menu.jsonl";
+  std::filesystem::remove(dump);
+  const auto script = write_temp("menu-script.txt", "# a dump midway\nat 4 dump\n");
+  const Outcome out = run_horde("run --scene 0 --frames 10 --script " + script.string() + " --dump " + dump.string());
+  ASSERT_EQ(out.status, 0) << out.output;
+  const auto dumps = read_dumps(dump);
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0]["frame"], 4);
+  EXPECT_EQ(dumps[1]["frame"], 10);
+  EXPECT_EQ(dumps[1]["scene"], 0);
+  EXPECT_EQ(dumps[1]["timeScale"], 1.0);
+  EXPECT_NEAR(dumps[1]["time"].get<double>(), 10.0 / 60.0, 1e-6);
+  bool found_menu = false;
+  for (const auto& o : dumps[1]["objects"]) {
+    for (const auto& b : o["behaviours"]) found_menu |= b["class"] == "oyun";
+  }
+  EXPECT_TRUE(found_menu);
+}
+
+TEST(Runner, RefusesBadInputWithAMessageAndNoRun) {
+  const auto dump = scratch_dir() / "never.jsonl";
+  std::filesystem::remove(dump);
+  const auto bad_script = write_temp("bad-script.txt", "at 1 tap 1\nat 2 hop q\n");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"run --scene 0", 2, "--frames"},
+      {"run --scene 0 --frames 10 --dt -1", 2, "--dt"},
+      {"run --scene 0 --frames 10 --bogus 3", 2, "--bogus"},
+      {"run --scene 0 --frames 10 --script " + bad_script.string() + " --dump " + dump.string(), 2, "line 2"},
+      {"run --scene 9 --frames 10 --dump " + dump.string(), 1, "9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome out = run_horde(c.arguments);
+    EXPECT_EQ(out.status, c.status) << out.output;
+    EXPECT_NE(out.output.find(c.message), std::string::npos) << out.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dump)) << "a refused run writes nothing";
+}
+
+}  // namespace
+}  // namespace horde::testing

@@ -1,0 +1,86 @@
+#pragma once
+// A headless runtime over the core test fixtures (tests/fixtures/core), and small helpers to
+// step it and find what a scene holds.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/Behaviour.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+#include "support/CoreBehaviours.h"
+
+namespace horde::testing {
+
+inline std::filesystem::path core_fixtures() { return std::filesystem::path(HORDE_FIXTURES_DIR) / "core"; }
+/// The fixture content dir: its build.json lists runner.json, second.json and broken.json.
+inline std::filesystem::path core_content() { return core_fixtures() / "content"; }
+
+/// A silent runtime over the fixture content dir, with no scene yet. Clears the journal.
+inline std::unique_ptr<Runtime> make_runtime() {
+  journal().clear();
+  return std::make_unique<Runtime>(RuntimeOptions{core_content(), 1, false});
+}
+
+/// A runtime running `file` (relative to tests/fixtures/core) under build index `index`.
+inline std::unique_ptr<Runtime> open_fixture(const std::string& file, int index = 0) {
+  auto runtime = make_runtime();
+  runtime->open_scene_file(core_fixtures() / file, index);
+  return runtime;
+}
+
+/// A scratch directory for this test binary's temp files.
+inline std::filesystem::path scratch_dir() {
+  auto dir = std::filesystem::temp_directory_path() / ("horde-coretests-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline std::filesystem::path write_temp(const std::string& name, const std::string& text) {
+  const auto path = scratch_dir() / name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+/// A runtime running a scene given as JSON text.
+inline std::unique_ptr<Runtime> open_text(const std::string& json, const std::string& name = "scene.json") {
+  auto runtime = make_runtime();
+  runtime->open_scene_file(write_temp(name, json), 0);
+  return runtime;
+}
+
+inline void run_frames(Runtime& runtime, int frames, float dt = 0.1f) {
+  for (int i = 0; i < frames; ++i) {
+    runtime.input().begin_frame();
+    runtime.deliver_calls();
+    runtime.run_frame(dt);
+  }
+}
+
+inline SceneObject& object_named(Runtime& runtime, std::string_view name) {
+  SceneObject* o = runtime.scene()->find_by_name(name).try_get();
+  if (!o) throw std::runtime_error("no object named " + std::string(name));
+  return *o;
+}
+
+template <class T = CoreProbe>
+T& behaviour_on(Runtime& runtime, std::string_view name) {
+  T* b = object_named(runtime, name).find<T>();
+  if (!b) throw std::runtime_error("object " + std::string(name) + " has no such behaviour");
+  return *b;
+}
+
+/// Counts the entries of the journal equal to `entry`.
+inline int journal_count(const std::string& entry) {
+  int n = 0;
+  for (const auto& e : journal()) n += e == entry;
+  return n;
+}
+
+}  // namespace horde::testing

@@ -1,0 +1,103 @@
+// Costs of the runtime core that the game leans on every frame: the weapon slots set six active
+// flags per frame, waves leave many routines waiting, and every shot spawns and removes copies.
+//
+//   build/release/bench_core
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/Behaviour.h"
+#include "platform/Registry.h"
+#include "platform/Routine.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+
+namespace horde {
+
+/// Starts `count` routines that wait far longer than any benchmark runs.
+class BenchSleeper : public Behaviour {
+  HORDE_BEHAVIOUR(BenchSleeper)
+ public:
+  std::int32_t count = 0;
+  static void describe(ClassBuilder<BenchSleeper>& c) { c.field("count", &BenchSleeper::count); }
+
+ private:
+  static Routine sleep_long() { co_await wait(1.0e9); }
+  void on_create() override {
+    for (int i = 0; i < count; ++i) start_routine(sleep_long());
+  }
+};
+HORDE_REGISTER(BenchSleeper);
+
+namespace {
+
+std::unique_ptr<Runtime> open(const std::string& json) {
+  const auto file = std::filesystem::temp_directory_path() / ("horde-bench-core-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(file) << json;
+  auto runtime = std::make_unique<Runtime>(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+  runtime->open_scene_file(file, 0);
+  std::filesystem::remove(file);
+  return runtime;
+}
+
+void frame(Runtime& runtime) {
+  runtime.input().begin_frame();
+  runtime.deliver_calls();
+  runtime.run_frame(1.0f / 60.0f);
+}
+
+void BM_SetUnchangedActiveFlag(benchmark::State& state) {
+  auto runtime = open(R"({"objects": [{"name": "Rifle", "children": [{"name": "Muzzle"}, {"name": "Sight"}]}]})");
+  frame(*runtime);
+  SceneObject& rifle = *runtime->scene()->find_by_name("Rifle").try_get();
+  for (auto _ : state) {
+    rifle.set_active(true);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SetUnchangedActiveFlag);
+
+void BM_FrameWithWaitingRoutines(benchmark::State& state) {
+  auto runtime = open(R"({"objects": [{"name": "Waves", "behaviours": [{"class": "BenchSleeper", "fields": {"count": )" +
+                      std::to_string(state.range(0)) + "}}]}]}");
+  frame(*runtime);
+  for (auto _ : state) frame(*runtime);
+}
+BENCHMARK(BM_FrameWithWaitingRoutines)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A zombie-sized template: a root with a body collider and four parts, one with a trigger.
+constexpr const char* kTemplateScene = R"({"objects": [
+  {"name": "Template", "active": false, "tag": "Dusman",
+   "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8}],
+   "children": [
+     {"name": "Head", "position": [0, 1.6, 0]},
+     {"name": "Reach", "components": [{"type": "Collider", "shape": "sphere", "radius": 1, "trigger": true}]},
+     {"name": "ArmL", "position": [-0.4, 1.2, 0]},
+     {"name": "ArmR", "position": [0.4, 1.2, 0]}]}]})";
+
+void BM_SpawnAndRemoveCopies(benchmark::State& state) {
+  auto runtime = open(kTemplateScene);
+  frame(*runtime);
+  Scene& scene = *runtime->scene();
+  SceneObject& original = *scene.find_by_name("Template").try_get();
+  std::vector<SceneObject*> copies(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      copies[i] = &scene.spawn(original, Vec3(static_cast<float>(i % 40), 0.0f, static_cast<float>(i / 40)),
+                               Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    for (SceneObject* copy : copies) scene.remove(*copy);
+    frame(*runtime);  // removals apply at the end of the frame
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SpawnAndRemoveCopies)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace horde
+
+BENCHMARK_MAIN();

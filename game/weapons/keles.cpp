@@ -1,0 +1,7 @@
+#include "weapons/keles.h"
+
+namespace horde {
+
+HORDE_REGISTER(keles);
+
+}  // namespace horde

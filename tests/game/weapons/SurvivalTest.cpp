@@ -1,0 +1,125 @@
+// The first level played headless by a bot: the player holds position at the zombies' target,
+// turns to the nearest living zombie every frame with the input script's `look`, and fires.
+// The bot needs the zombies' positions each frame, so it drives the runner's frame loop
+// in-process with the same script commands instead of a fixed script file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/InputScript.h"
+#include "enemies/dusman.h"
+#include "level/kontrol.h"
+#include "platform/Runtime.h"
+#include "platform/Scene.h"
+#include "weapons/keles.h"
+
+namespace horde {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr long long kMaxFrames = 180 * 60;
+
+struct Outcome {
+  double survived = 0.0;  // game time of game over, or of the last frame
+  int score = 0;
+  std::string score_label;
+  int kills = 0;          // hits that left a zombie at 0 or below: each one scores
+  int shots = 0;
+  int leftovers = 0;      // bullet and effect copies still in the scene at the end
+};
+
+ScriptCommand command(ScriptCommand::Kind kind, Vec3 v = Vec3(0.0f), Key key = Key::None) {
+  ScriptCommand c{};
+  c.kind = kind;
+  c.vector = v;
+  c.key = key;
+  return c;
+}
+
+Outcome play(bool firing) {
+  Runtime runtime{RuntimeOptions{HORDE_CONTENT_DIR, 7, false}};
+  runtime.open_scene(1);
+  Scene& scene = *runtime.scene();
+  const Vec3 stand = scene.find_by_name("ZombieTarget")->position() + Vec3(0.0f, 1.0f, 0.0f);
+  SceneObject& eye = *scene.find_by_name("PlayerCamera");
+  SceneObject& game_over = *scene.find_by_name("GameOverCanvas");
+  keles& rifle = *scene.find_by_name("Keles")->find<keles>();
+
+  Outcome out;
+  std::map<std::uint32_t, float> health;
+  for (long long frame = 1; frame <= kMaxFrames; ++frame) {
+    runtime.input().begin_frame();
+    std::vector<ScriptCommand> commands{command(ScriptCommand::Kind::Place, stand)};
+    const SceneObject* nearest = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (const auto& o : scene.objects()) {
+      const dusman* z = o->find<dusman>();
+      if (!z || !o->active_in_scene() || z->health <= 0.0f) continue;
+      const float d = glm::distance(o->position(), stand);
+      if (d < best) best = d, nearest = o.get();
+    }
+    if (nearest) {
+      // Aim at the middle of the zombie's capsule (0.9 above its feet, scaled with it).
+      const Vec3 centre = nearest->position() + Vec3(0.0f, 0.9f * nearest->local_scale().y, 0.0f);
+      commands.push_back(command(ScriptCommand::Kind::Look, centre - eye.position()));
+    }
+    if (firing) {
+      const bool down = nearest && frame % 2 == 1;
+      commands.push_back(command(down ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::Mouse0));
+      // Top the magazine up between zombies.
+      const bool reload = !nearest && rifle.KalanMermi < rifle.SarjorKapasite && frame % 60 == 0;
+      commands.push_back(command(reload ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::R));
+    }
+    std::string warning;
+    apply_script_frame(commands, runtime, warning);
+    EXPECT_EQ(warning, "");
+    runtime.deliver_calls();
+    const int magazine = rifle.KalanMermi;
+    runtime.run_frame(kDt);
+    out.shots += rifle.KalanMermi < magazine;
+
+    for (const auto& o : scene.objects()) {
+      const dusman* z = o->find<dusman>();
+      if (!z || !o->active_in_scene()) continue;
+      auto [it, fresh] = health.try_emplace(o->id(), z->health);
+      if (!fresh && z->health < it->second && z->health <= 0.0f) ++out.kills;
+      it->second = z->health;
+    }
+    out.survived = runtime.clock().now();
+    if (game_over.active_self()) break;
+  }
+  out.score = scene.find_with_tag("Anakontrolcu")->find<kontrol>()->skor;
+  out.score_label = scene.find_by_name("ScoreLabel")->find<HudLabel>()->text;
+  for (const auto& o : scene.objects()) {
+    const std::string& n = o->name();
+    out.leftovers += (n == "Bullet" || n == "BloodEffect" || n == "ImpactEffect") && !o->parent();
+  }
+  return out;
+}
+
+TEST(FirstLevelSurvival, FiringAtTheNearestZombieOutlivesStandingStill) {
+  const Outcome still = play(false);
+  const Outcome firing = play(true);
+  SCOPED_TRACE("survived " + std::to_string(still.survived) + " s standing still, " +
+               std::to_string(firing.survived) + " s firing; kills " + std::to_string(firing.kills) +
+               ", shots " + std::to_string(firing.shots));
+  EXPECT_GT(still.survived, 10.0);  // the zombies had to walk there
+  EXPECT_LT(still.survived, kMaxFrames * kDt - 1.0);
+  EXPECT_GT(firing.survived, still.survived + 10.0);
+  EXPECT_EQ(still.score, 0);
+
+  EXPECT_GT(firing.kills, 5);
+  EXPECT_EQ(firing.score, firing.kills);
+  EXPECT_EQ(firing.score_label, std::to_string(firing.kills));
+  // Every shot spawned a bullet and a mark; the copies removed themselves.
+  EXPECT_GT(firing.shots, 60);
+  EXPECT_LT(firing.leftovers, 20);
+}
+
+}  // namespace
+}  // namespace horde

@@ -11,7 +11,6 @@ TEST(Removal, TakesEffectAtTheEndOfTheFrame) {
   auto rt = open_fixture("lifecycle.json");
   run_frames(*rt, 1);
   auto& root = behaviour_on(*rt, "Root");
-  auto& child = behaviour_on(*rt, "Child");
   Ref<SceneObject> grand = object_named(*rt, "Grand").ref();
   Ref<SceneObject> child_ref = object_named(*rt, "Child").ref();
   bool seen_after_remove = false;
@@ -25,7 +24,8 @@ TEST(Removal, TakesEffectAtTheEndOfTheFrame) {
   };
   run_frames(*rt, 1);
   EXPECT_TRUE(seen_after_remove);
-  EXPECT_EQ(child.updates, 2) << "removed objects run until the frame ends";
+  // The child is gone now, so its journal tells what it did.
+  EXPECT_EQ(journal_count("child.update"), 2) << "removed objects run until the frame ends";
   EXPECT_FALSE(grand.valid());
   EXPECT_FALSE(child_ref.valid());  // children go with their parent
   EXPECT_FALSE(rt->scene()->find_by_name("Parent").valid());

@@ -100,8 +100,8 @@ TEST_F(WavFile, RefusesWhatItCannotRead) {
       {{.format = 3}, "not PCM"},
       {{.channels = 6}, "6 channels"},
   };
-  for (const auto& [spec, expected] : bad) {
-    write_wav(path_, some, spec);
+  for (const auto& [format, expected] : bad) {
+    write_wav(path_, some, format);
     EXPECT_FALSE(load_wav(path_, error));
     EXPECT_NE(error.find(expected), std::string::npos) << error;
   }

@@ -54,7 +54,9 @@ void AnimationComponent::late_update(float game_dt, float) {
     time_ += game_dt;
   }
   if (state_.empty() || !set_) return;
-  const AnimationState& s = set_->states.find(state_)->second;
+  const auto found = set_->states.find(state_);
+  if (found == set_->states.end()) return;  // the set was replaced without this state
+  const AnimationState& s = found->second;
   float t = time_;
   if (s.loop && s.length > 0.0f) t = std::fmod(t, s.length);
   for (const AnimationTrack& track : s.tracks) {

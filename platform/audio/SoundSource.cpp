@@ -26,7 +26,15 @@ void SoundSource::stop() {
   voice_ = audio::kNoVoice;
 }
 
-void SoundSource::on_attach() { object().scene().add_late_update(*this); }
+void SoundSource::on_attach() {
+  // A spawned copy is a new source: it must not hold (and later stop) the original's voice.
+  voice_ = audio::kNoVoice;
+  playing_ = false;
+  started_once_ = false;
+  play_count_ = 0;
+  elapsed_ = 0.0f;
+  object().scene().add_late_update(*this);
+}
 
 void SoundSource::on_active_changed(bool active) {
   if (active && play_on_start && !started_once_) {

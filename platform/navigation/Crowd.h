@@ -54,8 +54,9 @@ inline constexpr std::array<AvoidanceLevel, 4> kAvoidanceLevels = {{
 struct CrowdSettings {
   int max_agents = 1024;
   float max_agent_radius = 1.0f;
-  // Quality 1 keeps a 500-agent wave near half the worst-frame cost of quality 3, and its
-  // steering looks the same at zombie speeds (see bench/bench_navigation.cpp).
+  // Quality 1 is the knee: on a 500-agent wave it takes about 30% off the 99th-percentile crowd
+  // update of quality 3, and quality 0 takes almost nothing more off it (bench_navigation,
+  // bench_world --qualities). The scene's NavigationSettings pick the level.
   int avoidance_quality = 1;  // 0..3, an index into avoidance_levels
   std::array<AvoidanceLevel, 4> avoidance_levels = kAvoidanceLevels;
   // set_destination asks for a new path only when the point moved further than this.

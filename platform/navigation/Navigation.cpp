@@ -184,7 +184,11 @@ Vec3 NavigationAgent::velocity() const {
   return impl.crowd->velocity(impl.id_of(*this));
 }
 
-void NavigationAgent::on_attach() {}
+void NavigationAgent::on_attach() {
+  // A spawned copy carries the original's crowd slot: it joins the crowd as an agent of its own.
+  agent_index_ = -1;
+  agent_generation_ = 0;
+}
 
 void NavigationAgent::on_active_changed(bool active) {
   auto& impl = object().scene().navigation().impl();

@@ -22,6 +22,9 @@ namespace horde {
 namespace {
 
 constexpr int kMaxStepsPerFrame = 8;  // catch-up cap after a long frame; the rest is dropped
+// Frame times arrive as floats: 0.02f is a hair under the step, and without slack (and without
+// snapping the remainder) a 50 Hz game would skip a step every few frames and run two in the next.
+constexpr double kStepSlack = 1e-6;
 
 Vec3 abs_scale(const SceneObject& o) {
   const glm::mat4 m = o.world_matrix();
@@ -103,13 +106,27 @@ struct Physics::Impl {
     return d;
   }
 
-  void gather(SceneObject& o, SceneObject& body_object, std::vector<physics::ShapeDesc>& shapes) {
+  // A child switched off by its own flag (or an ancestor's below the body) takes its colliders
+  // out of the body; the body object's own flag switches the whole body instead.
+  void gather(SceneObject& o, SceneObject& body_object, bool included, std::vector<physics::ShapeDesc>& shapes) {
     for (const auto& comp : o.components()) {
-      if (auto* c = dynamic_cast<Collider*>(comp.get())) shapes.push_back(shape_of(*c, body_object));
+      auto* c = dynamic_cast<Collider*>(comp.get());
+      if (!c) continue;
+      c->in_body_ = included;
+      if (included) shapes.push_back(shape_of(*c, body_object));
     }
     for (SceneObject* child : o.children()) {
-      if (!child->find<RigidBody>()) gather(*child, body_object, shapes);
+      if (!child->find<RigidBody>()) gather(*child, body_object, included && child->active_self(), shapes);
     }
+  }
+
+  /// Drops a built body so that the next flush builds it again from its colliders as they are
+  /// now; it keeps its velocity.
+  void rebuild(RigidBody& rb) {
+    if (!rb.handle_) return;
+    rb.initial_velocity_ = world.velocity(rb.handle_);
+    remove(rb.handle_);
+    pending_bodies.push_back(&rb);
   }
 
   void build(RigidBody& rb) {
@@ -124,7 +141,7 @@ struct Physics::Impl {
     d.position = o.position();
     d.rotation = o.rotation();
     d.velocity = rb.initial_velocity_;
-    gather(o, o, d.shapes);
+    gather(o, o, true, d.shapes);
     rb.handle_ = world.add_body(d);
     Body b{&rb, nullptr, &o, d.kind, d.position, d.rotation, o.pose_version()};
     bodies[rb.handle_] = b;
@@ -240,8 +257,9 @@ void Physics::advance(double game_dt) {
   if (game_dt <= 0.0) return;
   accumulator_ += game_dt;
   int steps = 0;
-  while (accumulator_ + 1e-9 >= kStep) {
+  while (accumulator_ + kStepSlack >= kStep) {
     accumulator_ -= kStep;
+    if (std::abs(accumulator_) < kStepSlack) accumulator_ = 0.0;
     if (++steps > kMaxStepsPerFrame) {
       accumulator_ = 0.0;
       break;
@@ -255,7 +273,9 @@ void Physics::advance(double game_dt) {
     for (const auto& c : begins) {
       SceneObject* a = impl_->hit_object_of(c.a.body);
       SceneObject* b = impl_->hit_object_of(c.b.body);
-      if (!a || !b) continue;
+      // Two lone colliders of one object (a trigger round a solid) are two bodies that touch:
+      // an object never touches itself.
+      if (!a || !b || a == b) continue;
       if (c.trigger) {
         impl_->scene.deliver_trigger_begin(*a, *b);
       } else {
@@ -275,22 +295,31 @@ SceneObject& Collider::hit_object() const {
 }
 
 void Collider::on_attach() {
+  // A spawned copy carries the original's handle: it needs a body of its own.
+  handle_ = 0;
+  in_body_ = false;
   if (!body()) object().scene().physics().impl().pending_colliders.push_back(this);
 }
 
 void Collider::on_active_changed(bool active) {
-  if (handle_) object().scene().physics().impl().world.set_enabled(handle_, active);
+  auto& impl = object().scene().physics().impl();
+  if (handle_) {
+    impl.world.set_enabled(handle_, active);
+    return;
+  }
+  // A collider on a child of a running body: the body is rebuilt with or without it.
+  RigidBody* rb = body();
+  if (rb && rb->handle_ && &rb->object() != &object() && rb->object().active_in_scene() && in_body_ != active) {
+    impl.rebuild(*rb);
+  }
 }
 
 void Collider::on_detach() {
   auto& impl = object().scene().physics().impl();
   std::replace(impl.pending_colliders.begin(), impl.pending_colliders.end(), this, static_cast<Collider*>(nullptr));
   impl.remove(handle_);
-  if (RigidBody* rb = body(); rb && rb->handle_) {
-    // The body loses a shape: rebuild it without this collider once it is gone.
-    impl.remove(rb->handle_);
-    impl.pending_bodies.push_back(rb);
-  }
+  // The body loses a shape: rebuild it without this collider once it is gone.
+  if (RigidBody* rb = body(); rb && in_body_) impl.rebuild(*rb);
 }
 
 void Collider::dump(detail::FieldOut& out) const {
@@ -300,7 +329,12 @@ void Collider::dump(detail::FieldOut& out) const {
 
 // RigidBody -------------------------------------------------------------------------------------
 
-void RigidBody::on_attach() { object().scene().physics().impl().pending_bodies.push_back(this); }
+void RigidBody::on_attach() {
+  // A spawned copy carries the original's handle: it needs a body of its own.
+  handle_ = 0;
+  attached_ = true;
+  object().scene().physics().impl().pending_bodies.push_back(this);
+}
 
 void RigidBody::on_active_changed(bool active) {
   if (handle_) object().scene().physics().impl().world.set_enabled(handle_, active);
@@ -310,6 +344,7 @@ void RigidBody::on_detach() {
   auto& impl = object().scene().physics().impl();
   std::replace(impl.pending_bodies.begin(), impl.pending_bodies.end(), this, static_cast<RigidBody*>(nullptr));
   impl.remove(handle_);
+  attached_ = false;
 }
 
 Vec3 RigidBody::velocity() const {
@@ -318,15 +353,16 @@ Vec3 RigidBody::velocity() const {
 }
 
 void RigidBody::set_velocity(Vec3 v) {
-  if (!handle_) {
-    initial_velocity_ = v;
-    object().scene().physics().impl().flush();
-    if (!handle_) return;
-  }
-  object().scene().physics().impl().world.set_velocity(handle_, v);
+  // Before the body is in a scene (a scene file's start velocity) the value waits for the build.
+  initial_velocity_ = v;
+  if (!attached_) return;
+  auto& impl = object().scene().physics().impl();
+  impl.flush();
+  if (handle_) impl.world.set_velocity(handle_, v);
 }
 
 void RigidBody::add_force(Vec3 force, ForceMode mode) {
+  if (!attached_) return;
   auto& impl = object().scene().physics().impl();
   impl.flush();
   if (!handle_) return;
@@ -337,6 +373,7 @@ void RigidBody::add_force(Vec3 force, ForceMode mode) {
 }
 
 void RigidBody::add_explosion_impulse(float strength, Vec3 centre, float radius, float upward_modifier) {
+  if (!attached_) return;
   auto& impl = object().scene().physics().impl();
   impl.sync_poses();
   if (!handle_) return;

@@ -139,6 +139,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<PairKey> touching;        // sorted pairs touching after the last step
   std::vector<PairKey> scratch_pairs;
+  std::vector<std::pair<btScalar, btCollisionObject*>> ray_candidates;  // scratch of ray_cast
   std::vector<ContactBegin> begins;
 
   explicit Impl(glm::vec3 gravity) {
@@ -634,8 +635,45 @@ struct PhysicsWorld::Impl {
     callback.m_collisionFilterMask = kAllSolids | (rays_hit_triggers ? kAllTriggers : 0);
     // GJK is exact to float precision on the round shapes; the default sub-simplex cast is
     // off by millimetres.
-    if (!getenv("XSUB")) callback.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    world.rayTest(from, to, callback);
+    callback.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
+    // Bullet's own rayTest runs the narrow phase of every box the ray crosses in tree order, so
+    // a ray into a crowd pays for the capsules behind the first hit too (most of its cost).
+    // Gather the boxes, then test them nearest-first and stop at the first box that starts
+    // beyond the closest hit so far.
+    struct Gather : btBroadphaseRayCallback {
+      ClosestRay& ray;
+      std::vector<std::pair<btScalar, btCollisionObject*>>& out;
+      Gather(ClosestRay& r, std::vector<std::pair<btScalar, btCollisionObject*>>& o, const btVector3& from,
+             const btVector3& to)
+          : ray(r), out(o) {
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int axis = 0; axis < 3; ++axis) {
+          m_rayDirectionInverse[axis] = dir[axis] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[axis];
+          m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
+        }
+        m_lambda_max = dir.dot(to - from);
+      }
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* p = const_cast<btBroadphaseProxy*>(proxy);
+        if (ray.needsCollision(p))
+          out.emplace_back(ray.entry_fraction(p->m_aabbMin, p->m_aabbMax), static_cast<btCollisionObject*>(p->m_clientObject));
+        return true;
+      }
+    };
+    ray_candidates.clear();
+    Gather gather(callback, ray_candidates, from, to);
+    world.getBroadphase()->rayTest(from, to, gather);
+    std::sort(ray_candidates.begin(), ray_candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const btTransform from_pose(btQuaternion::getIdentity(), from);
+    const btTransform to_pose(btQuaternion::getIdentity(), to);
+    for (const auto& [entry, object] : ray_candidates) {
+      if (entry >= callback.m_closestHitFraction) break;
+      btCollisionWorld::rayTestSingle(from_pose, to_pose, object, object->getCollisionShape(),
+                                      object->getWorldTransform(), callback);
+    }
     if (!callback.hasHit()) return std::nullopt;
 
     RayHit hit;

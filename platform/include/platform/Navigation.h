@@ -49,6 +49,9 @@ struct NavigationSettings {
   float agent_max_climb = 0.4f;
   float agent_max_slope = 45.0f;
   int max_agents = 1024;
+  /// Crowd obstacle avoidance, 0 (cheapest) to 3. The largest cost lever of a wave frame: at 500
+  /// agents quality 3 costs about a third more at the 99th percentile than 1, while 0 saves only
+  /// a few per cent over 1 and gets fewer walkers round their target (bench_world --qualities).
   int avoidance_quality = 1;
   bool bake = false;  // a scene without walkers needs no mesh
 };

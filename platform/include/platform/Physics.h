@@ -61,6 +61,7 @@ class Collider : public Component {
  private:
   friend class Physics;
   std::uint32_t handle_ = 0;  // physics-world body of a collider without rigid body
+  bool in_body_ = false;      // a shape of its rigid body's world body, as last built
 };
 
 enum class ForceMode {
@@ -96,6 +97,7 @@ class RigidBody : public Component {
   friend class Collider;
   std::uint32_t handle_ = 0;
   Vec3 initial_velocity_{0.0f};
+  bool attached_ = false;  // sits on an object of a running scene
 };
 
 struct RayHit {

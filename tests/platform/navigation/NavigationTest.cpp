@@ -64,6 +64,8 @@ struct ObstacleCase {
   const char* name;
   Box obstacle;
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const ObstacleCase& c, std::ostream* os) { *os << c.name; }
 
 class AroundObstacle : public ::testing::TestWithParam<ObstacleCase> {};
 
@@ -294,6 +296,7 @@ struct BadBake {
   std::vector<int> indices;
   const char* message;  // a word the error must contain
 };
+void PrintTo(const BadBake& c, std::ostream* os) { *os << c.name; }
 
 class BadBakeInput : public ::testing::TestWithParam<BadBake> {};
 

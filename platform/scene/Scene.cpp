@@ -247,30 +247,28 @@ void Scene::remove_late_update(Component& c) {
   std::replace(late_update_.begin(), late_update_.end(), &c, static_cast<Component*>(nullptr));
 }
 
+namespace {
+// Tells each behaviour of `self` about `other` through `hook`, each under its own guard; the
+// list is read by index because a hook may add behaviours.
+void tell(SceneObject& self, std::vector<std::unique_ptr<Behaviour>>& behaviours, SceneObject& other,
+          void (Behaviour::*hook)(SceneObject&)) {
+  if (!self.active_in_scene()) return;
+  const std::size_t n = behaviours.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours[i].get();
+    Scene::guarded([&] { (b->*hook)(other); });
+  }
+}
+}  // namespace
+
 void Scene::deliver_trigger_begin(SceneObject& a, SceneObject& b) {
-  auto deliver = [](SceneObject& self, SceneObject& other) {
-    if (!self.active_in_scene_) return;
-    const std::size_t n = self.behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Behaviour* beh = self.behaviours_[i].get();
-      guarded([&] { beh->on_trigger_begin(other); });
-    }
-  };
-  deliver(a, b);
-  deliver(b, a);
+  tell(a, a.behaviours_, b, &Behaviour::on_trigger_begin);
+  tell(b, b.behaviours_, a, &Behaviour::on_trigger_begin);
 }
 
 void Scene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
-  auto deliver = [](SceneObject& self, SceneObject& other) {
-    if (!self.active_in_scene_) return;
-    const std::size_t n = self.behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Behaviour* beh = self.behaviours_[i].get();
-      guarded([&] { beh->on_collision_begin(other); });
-    }
-  };
-  deliver(a, b);
-  deliver(b, a);
+  tell(a, a.behaviours_, b, &Behaviour::on_collision_begin);
+  tell(b, b.behaviours_, a, &Behaviour::on_collision_begin);
 }
 
 }  // namespace horde

@@ -125,13 +125,14 @@ json make_scene(int agents, int quality) {
          {"position", vec(radius * std::cos(angle), 0, radius * std::sin(angle))},
          {"components",
           {{{"type", "RigidBody"}, {"kinematic", true}, {"useGravity", false}},
-           {{"type", "Collider"}, {"shape", "capsule"}, {"center", vec(0, 0.9f, 0)}, {"radius", 0.35}, {"height", 1.8}},
-           {{"type", "Collider"}, {"shape", "sphere"}, {"center", vec(0, 1, 0)}, {"radius", 0.6}, {"trigger", true}},
+           {{"type", "Collider"}, {"shape", "capsule"}, {"center", vec(0, 0.9f, 0)}, {"radius", 0.35}, {"height", 1.8}, {"layer", 8}},
+           {{"type", "Collider"}, {"shape", "sphere"}, {"center", vec(0, 1, 0)}, {"radius", 0.6}, {"trigger", true}, {"layer", 8}},
            {{"type", "NavigationAgent"}, {"speed", 2.0}, {"radius", 0.4}, {"height", 1.8}, {"acceleration", 8}}}},
          {"behaviours", {{{"class", "BenchWalker"}, {"fields", {{"target", "Player"}}}}}}});
   }
   return {{"name", "World bench"},
-          {"settings", {{"navigation", {{"bake", true}, {"avoidanceQuality", quality}}}}},
+          // The crowd's layer does not meet itself, as in the levels: triggers meet the player only.
+          {"settings", {{"physics", {{"ignoreLayerPairs", json::array({json::array({8, 8})})}}}, {"navigation", {{"bake", true}, {"avoidanceQuality", quality}}}}},
           {"objects", objects}};
 }
 

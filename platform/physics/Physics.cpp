@@ -62,6 +62,7 @@ struct Physics::Impl {
   Impl(Scene& s, const PhysicsSettings& settings) : scene(s), world(settings.gravity) {
     world.set_rays_hit_triggers(settings.rays_hit_triggers);
     rays_hit_triggers = settings.rays_hit_triggers;
+    for (const auto& [a, b] : settings.ignored_layer_pairs) world.set_layers_collide(a, b, false);
   }
 
   physics::ShapeDesc shape_of(const Collider& c, const SceneObject& body_object) const {

@@ -1,6 +1,7 @@
 #include "physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -112,14 +113,19 @@ struct Body {
 
 struct PhysicsWorld::Impl {
   // Broadphase filter on top of the masks: parts of one body never pair with each other.
+  // Queries (rays, overlaps) carry no collision object and skip the layer test.
   struct PairFilter : btOverlapFilterCallback {
+    std::array<std::uint32_t, 32> layers_meeting;  // bit b of entry a: layers a and b collide
+    PairFilter() { layers_meeting.fill(~0u); }
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
       if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
           !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
         return false;
+      if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kQuery) return true;
       const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
       const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-      return a->getUserIndex() != b->getUserIndex();
+      if (a->getUserIndex() == b->getUserIndex()) return false;  // parts of one body
+      return (layers_meeting[static_cast<std::size_t>(a->getUserIndex3())] >> b->getUserIndex3()) & 1u;
     }
   };
 
@@ -392,8 +398,13 @@ struct PhysicsWorld::Impl {
       if (desc.shapes[i].is_trigger) body.parts.push_back(make_trigger_part(body, built[i], i));
 
     for (std::size_t i = 0; i < body.parts.size(); ++i) {
-      body.parts[i].object->setUserIndex(static_cast<int>(slot));
-      body.parts[i].object->setUserIndex2(static_cast<int>(i));
+      Part& part = body.parts[i];
+      part.object->setUserIndex(static_cast<int>(slot));
+      part.object->setUserIndex2(static_cast<int>(i));
+      int layer = 0;
+      if (part.shape_index >= 0) layer = desc.shapes[static_cast<std::size_t>(part.shape_index)].layer;
+      else if (!solids.empty()) layer = desc.shapes[solids.front()].layer;
+      part.object->setUserIndex3(std::clamp(layer, 0, 31));
     }
     if (desc.kind == BodyKind::Dynamic && body.parts.size() > 1) dynamic_trigger_slots.push_back(slot);
 
@@ -823,6 +834,19 @@ std::optional<RayHit> PhysicsWorld::ray_cast(glm::vec3 origin, glm::vec3 directi
 }
 
 void PhysicsWorld::set_rays_hit_triggers(bool hit) { impl_->rays_hit_triggers = hit; }
+
+void PhysicsWorld::set_layers_collide(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  auto& meeting = impl_->pair_filter.layers_meeting;
+  const auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+  if (collide) {
+    meeting[ua] |= 1u << b;
+    meeting[ub] |= 1u << a;
+  } else {
+    meeting[ua] &= ~(1u << b);
+    meeting[ub] &= ~(1u << a);
+  }
+}
 
 std::vector<ShapeRef> PhysicsWorld::sphere_overlap(glm::vec3 centre, float radius) const {
   return impl_->sphere_overlap(centre, radius);

@@ -188,6 +188,10 @@ class PhysicsWorld {
   std::optional<RayHit> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_length) const;
   /// Default false.
   void set_rays_hit_triggers(bool hit);
+  /// Whether shapes on layers a and b (0-31) collide and touch; all do by default. A body's
+  /// solid shapes filter by the layer of its first solid. Call before adding bodies: pairs
+  /// already found are not dropped.
+  void set_layers_collide(int a, int b, bool collide);
 
   /// Every enabled shape that overlaps the sphere, triggers and every layer included, each
   /// once, sorted by body id then shape index.

@@ -320,6 +320,17 @@ void parse_settings(const nlohmann::json& settings, const LoadContext& context, 
     JsonReader pr(*p, r.context_for("physics"), "physics settings");
     pr.read("gravity", out.physics.gravity);
     pr.read("raysHitTriggers", out.physics.rays_hit_triggers);
+    if (auto* pairs = pr.raw("ignoreLayerPairs")) {
+      const char* shape = "expected a list of [layer, layer] pairs, layers 0 to 31";
+      if (!pairs->is_array()) pr.fail("ignoreLayerPairs", shape);
+      for (const auto& pair : *pairs) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
+          pr.fail("ignoreLayerPairs", shape);
+        const int a = pair[0].get<int>(), b = pair[1].get<int>();
+        if (a < 0 || a > 31 || b < 0 || b > 31) pr.fail("ignoreLayerPairs", shape);
+        out.physics.ignored_layer_pairs.emplace_back(a, b);
+      }
+    }
     pr.finish();
   }
   if (auto* n = r.raw("navigation")) {

@@ -60,6 +60,8 @@ void RoutineScheduler::run(std::uint64_t id) {
 }
 
 void RoutineScheduler::resume_due() {
+  // At time scale 0 every wait stands still, a wait of zero included.
+  if (clock_.delta() <= 0.0f) return;
   const double now = clock_.now() + kTimeSlack;
   const long long frame = clock_.frame();
   while (!timers_.empty() && timers_.top().due <= now) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -111,6 +112,9 @@ struct RayHit {
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
   bool rays_hit_triggers = false;
+  /// Pairs of collider layers (0-31) that never collide or touch: a crowd's triggers need not
+  /// meet each other's bodies. Ray casts and sphere overlaps still see both.
+  std::vector<std::pair<int, int>> ignored_layer_pairs;
 };
 
 class Physics {

@@ -63,6 +63,14 @@ TEST(Routines, AZeroWaitLoopStepsOncePerFrameAfterThePerFrameSteps) {
   // Frame 2 in order: creation steps (none left), per-frame steps, then routines.
   const std::vector<std::string> frame2(journal().begin() + 4, journal().begin() + 7);
   EXPECT_EQ(frame2, (std::vector<std::string>{"root.update", "child.update", "routine"}));
+
+  // A zero wait stands still at time scale 0 like any other, and goes on once time runs again.
+  rt->clock().set_scale(0.0f);
+  run_frames(*rt, 4);
+  EXPECT_EQ(*steps, 5);
+  rt->clock().set_scale(1.0f);
+  run_frames(*rt, 2);
+  EXPECT_EQ(*steps, 7);
 }
 
 TEST(Routines, TimeScaleZeroFreezesClockWaitsAndDelayedRemovalsButNotUpdates) {

@@ -71,6 +71,26 @@ TEST(Contacts, ATriggerBeginsOncePerContactAndAgainAfterLeaving) {
   EXPECT_EQ(zone.trigger_begins, 3);
 }
 
+TEST(Contacts, IgnoredLayerPairsNeverTouchButRaysStillSeeThem) {
+  // A crowd on layer 8: its triggers meet the player (layer 2) but not each other's bodies.
+  auto rt = open_world_text(R"({"settings": {"physics": {"ignoreLayerPairs": [[8, 8]]}}, "objects": [
+    {"name": "Zombie", "position": [0, 1, 0], "behaviours": [{"class": "WorldTestRecorder"}],
+     "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "layer": 8},
+                    {"type": "Collider", "shape": "sphere", "radius": 1, "trigger": true, "layer": 8}]},
+    {"name": "Neighbour", "position": [0.9, 1, 0],
+     "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "layer": 8}]},
+    {"name": "Player", "position": [5, 1, 0], "behaviours": [{"class": "WorldTestRecorder"}],
+     "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "layer": 2}]}]})");
+  run_frames(*rt, 2, kStep);
+  EXPECT_EQ(recorder(*rt, "Zombie").trigger_begins, 0);
+  object_named(*rt, "Player").set_position({-0.9f, 1, 0});
+  run_frames(*rt, 2, kStep);
+  EXPECT_EQ(recorder(*rt, "Zombie").triggers, (std::vector<std::string>{"Player"}));
+  const auto hit = rt->scene()->physics().ray_cast({0.9f, 1, -5}, {0, 0, 1}, 10);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->object.try_get(), &object_named(*rt, "Neighbour"));
+}
+
 TEST(Contacts, DeactivatedObjectsAreNotTouched) {
   auto rt = open_world_fixture("contacts.json");
   SceneObject& walker = object_named(*rt, "Walker");

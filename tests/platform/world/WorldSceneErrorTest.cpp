@@ -46,12 +46,20 @@ TEST(WorldSceneErrors, BadValuesNameTheObjectAndTheField) {
     }
   }
 
-  // Navigation settings sit in the scene's settings.
-  try {
-    open_world_text(R"({"settings": {"navigation": {"avoidanceQuality": 4}}, "objects": []})", "world-bad-avoidance.json");
-    ADD_FAILURE() << "loaded a bad file";
-  } catch (const SceneLoadError& e) {
-    EXPECT_NE(std::string(e.what()).find("avoidanceQuality"), std::string::npos) << e.what();
+  // Physics and navigation settings sit in the scene's settings.
+  const std::pair<const char*, const char*> bad_settings[] = {
+      {R"({"navigation": {"avoidanceQuality": 4}})", "avoidanceQuality"},
+      {R"({"physics": {"ignoreLayerPairs": [[8, 32]]}})", "ignoreLayerPairs"},
+      {R"({"physics": {"ignoreLayerPairs": [8, 8]}})", "ignoreLayerPairs"},
+  };
+  for (const auto& [settings, field] : bad_settings) {
+    SCOPED_TRACE(settings);
+    try {
+      open_world_text(std::string(R"({"settings": )") + settings + R"(, "objects": []})", "world-bad-settings.json");
+      ADD_FAILURE() << "loaded a bad file";
+    } catch (const SceneLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(field), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
+#include "platform/Mesh.h"
 #include "platform/Effects.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -191,6 +192,25 @@ std::unique_ptr<Component> parse_camera(JsonReader& r) {
   return c;
 }
 
+std::unique_ptr<Component> parse_mesh(JsonReader& r) {
+  auto m = std::make_unique<Mesh>();
+  std::string shape = "box";
+  r.read("shape", shape);
+  if (shape == "box") m->shape = Mesh::Shape::box;
+  else if (shape == "sphere") m->shape = Mesh::Shape::sphere;
+  else if (shape == "capsule") m->shape = Mesh::Shape::capsule;
+  else if (shape == "cylinder") m->shape = Mesh::Shape::cylinder;
+  else r.fail("shape", "unknown shape '" + shape + "' (box, sphere, capsule, cylinder)");
+  r.read("size", m->size);
+  if (m->size.x < 0.0f || m->size.y < 0.0f || m->size.z < 0.0f) r.fail("size", "must not be negative");
+  r.read("center", m->center);
+  r.read("colour", m->colour);
+  for (int i = 0; i < 3; ++i) {
+    if (!(m->colour[i] >= 0.0f && m->colour[i] <= 1.0f)) r.fail("colour", "each channel must be between 0 and 1");
+  }
+  return m;
+}
+
 }  // namespace
 
 void parse_emitter(JsonReader& r, ParticleState& state) {
@@ -236,6 +256,7 @@ std::unique_ptr<Component> parse_component(const std::string& type, JsonReader& 
   else if (type == "AnimationComponent") c = parse_animation(r);
   else if (type == "ParticleEffect") c = parse_effect(r);
   else if (type == "Camera") c = parse_camera(r);
+  else if (type == "Mesh") c = parse_mesh(r);
   else if (type == "Canvas") {
     auto canvas = std::make_unique<Canvas>();
     r.read("enabled", canvas->enabled);

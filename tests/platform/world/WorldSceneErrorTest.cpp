@@ -26,6 +26,8 @@ TEST(WorldSceneErrors, BadValuesNameTheObjectAndTheField) {
       {"agent-radius", R"({"type": "NavigationAgent", "radius": 0})", "(NavigationAgent).radius", ""},
       {"volume", R"({"type": "SoundSource", "volume": -0.5})", "(SoundSource).volume", "must not be negative"},
       {"fov", R"({"type": "Camera", "fieldOfView": 190})", "(Camera).fieldOfView", "between 0 and 180"},
+      {"mesh-shape", R"({"type": "Mesh", "shape": "torus"})", "(Mesh).shape", "unknown shape 'torus'"},
+      {"mesh-colour", R"({"type": "Mesh", "colour": [1.5, 0, 0]})", "(Mesh).colour", "between 0 and 1"},
       {"keys-backwards", R"({"type": "AnimationComponent", "states": {"a": {"tracks": [{"keys": [{"time": 1}, {"time": 0.5}]}]}}})",
        "keys", "must not go backwards"},
       {"effect-lifetime", R"({"type": "ParticleEffect", "lifetimeMin": -1})", "(ParticleEffect).lifetimeMin", "must not be negative"},

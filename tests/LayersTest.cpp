@@ -5,16 +5,33 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+struct Include {
+  char opener;  // '<' or '"'
+  std::string name;
+};
+
+// The header an #include line names, if the line is one.
+std::optional<Include> parse_include(const std::string& line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return std::nullopt;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return std::nullopt;
+  i = line.find_first_of("<\"", i + 7);
+  if (i == std::string::npos) return std::nullopt;
+  const std::size_t end = line.find(line[i] == '<' ? '>' : '"', i + 1);
+  if (end == std::string::npos) return std::nullopt;
+  return Include{line[i], line.substr(i + 1, end - i - 1)};
+}
+
 TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
   const fs::path game = fs::path(HORDE_SOURCE_DIR) / "game";
-  const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(game)) {
     if (!entry.is_regular_file()) continue;
@@ -25,11 +42,11 @@ TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
     int line_number = 0;
     for (std::string line; std::getline(in, line);) {
       ++line_number;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      const std::string name = m[2];
+      const auto include = parse_include(line);
+      if (!include) continue;
+      const std::string& name = include->name;
       const std::string where = entry.path().string() + ":" + std::to_string(line_number) + ": " + name;
-      if (m[1] == "<") {
+      if (include->opener == '<') {
         // Standard headers have neither a directory nor an extension.
         EXPECT_TRUE(name.find('/') == std::string::npos && name.find('.') == std::string::npos) << where;
       } else {

@@ -77,13 +77,13 @@ class Level {
   kontrol& k() { return *obj("Controller").find<kontrol>(); }
   SoundSource& sound(std::string_view name) { return *obj(name).find<SoundSource>(); }
   std::string label(std::string_view name) { return obj(name).find<HudLabel>()->text; }
-  LevelSlotProbe& weapon(int i) { return *obj("W" + std::to_string(i)).find<LevelSlotProbe>(); }
+  LevelSlotProbe& weapon(int i) { return *obj(std::string("W").append(std::to_string(i))).find<LevelSlotProbe>(); }
   bool shown(std::string_view name) { return obj(name).active_self(); }
   float scale() const { return runtime.clock().scale(); }
   /// Own active flags of the weapon objects W0..W6, as "1001001".
   std::string weapon_flags() {
     std::string s;
-    for (int i = 0; i < 7; ++i) s += obj("W" + std::to_string(i)).active_self() ? '1' : '0';
+    for (int i = 0; i < 7; ++i) s += obj(std::string("W").append(std::to_string(i))).active_self() ? '1' : '0';
     return s;
   }
   std::vector<SceneObject*> grenades() {

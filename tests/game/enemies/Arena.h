@@ -15,6 +15,7 @@
 #include "platform/Physics.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
+#include "support/Play.h"
 
 namespace horde::testing {
 
@@ -28,39 +29,24 @@ T& field_of(Behaviour& b, std::string_view name) {
   return *static_cast<T*>(f->address(b));
 }
 
-class Arena {
+class Arena : public PlaySession {
  public:
   /// The enemies fixture (tests/fixtures/enemies/arena.json) as build index 1.
-  explicit Arena(std::uint64_t seed = 1) : runtime(RuntimeOptions{kEnemyFixtures, seed, false}) {
+  explicit Arena(std::uint64_t seed = 1) : PlaySession(kEnemyFixtures, seed) {
     runtime.open_scene_file(kEnemyFixtures / "arena.json", 1);
   }
   /// Scene `build_index` of the game's own content.
-  Arena(int build_index, std::uint64_t seed) : runtime(RuntimeOptions{HORDE_CONTENT_DIR, seed, false}) {
+  Arena(int build_index, std::uint64_t seed) : PlaySession(HORDE_CONTENT_DIR, seed) {
     runtime.open_scene(build_index);
   }
 
-  void frame() {
-    runtime.input().begin_frame();
-    runtime.deliver_calls();
-    runtime.run_frame(kDt);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
   /// Frames until `seconds` of game time have passed (at time scale 1).
   void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
 
-  SceneObject& obj(std::string_view name) {
-    SceneObject* o = runtime.scene()->find_by_name(name).try_get();
-    if (!o) throw std::runtime_error("no object " + std::string(name));
-    return *o;
-  }
-  kontrol& k() { return *obj("Controller").find<kontrol>(); }
-  dusman& zombie(std::string_view name) { return *obj(name).find<dusman>(); }
+  kontrol& k() { return on<kontrol>("Controller"); }
+  dusman& zombie(std::string_view name) { return on<dusman>(name); }
   SoundSource& sound(SceneObject& o, int index) { return *o.find<SoundSource>(static_cast<std::size_t>(index)); }
   AnimationComponent& animation(SceneObject& o) { return *o.find<AnimationComponent>(); }
-  std::string label(std::string_view name) { return obj(name).find<HudLabel>()->text; }
-  double now() const { return runtime.clock().now(); }
 
   /// Spawned zombies: root objects tagged "Dusman" that are not placed in the scene file.
   std::vector<SceneObject*> spawned() {
@@ -76,9 +62,6 @@ class Arena {
     }
     return false;
   }
-
-  static constexpr float kDt = 1.0f / 60.0f;
-  Runtime runtime;
 };
 
 }  // namespace horde::testing

@@ -106,8 +106,8 @@ TEST(Dusmancikar, TemplateThenPointFromTheSharedGeneratorOnlyFirstThreeAndFirstT
     const SceneObject& z = *zombies.back();
     const int t = mirror.range(0, 3);
     const int p = mirror.range(0, 2);
-    SCOPED_TRACE("spawn " + std::to_string(seen));
-    EXPECT_EQ(z.name(), "Z" + std::to_string(t));
+    SCOPED_TRACE(std::string("spawn ").append(std::to_string(seen)));
+    EXPECT_EQ(z.name(), std::string("Z").append(std::to_string(t)));
     // Within a frame of the spawn the crowd may already have pushed it a little off the point;
     // the points are 4 units apart.
     const Vec3 at = z.position();

@@ -17,6 +17,7 @@
 #include "platform/Physics.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
+#include "support/Play.h"
 
 namespace horde {
 namespace {
@@ -43,69 +44,35 @@ class LevelSlotProbe : public Behaviour {
 };
 HORDE_REGISTER(LevelSlotProbe);
 
-class Level {
+class Level : public testing::PlaySession {
  public:
-  explicit Level(int build_index = 1) { runtime.open_scene(build_index); }
-  Level(const std::filesystem::path& file, int build_index) { runtime.open_scene_file(file, build_index); }
+  explicit Level(int build_index = 1) : PlaySession(kDir) { runtime.open_scene(build_index); }
+  Level(const std::filesystem::path& file, int build_index) : PlaySession(kDir) {
+    runtime.open_scene_file(file, build_index);
+  }
 
-  void frame(std::initializer_list<Key> down = {}, std::initializer_list<Key> up = {}) {
-    runtime.input().begin_frame();
-    for (Key k : down) runtime.input().key_down(k);
-    for (Key k : up) runtime.input().key_up(k);
-    runtime.deliver_calls();
-    runtime.run_frame(1.0f / 60.0f);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  void tap(Key k) {
-    frame({k});
-    frame({}, {k});
-  }
   /// Calls a public operation as a button would, then runs the frame that delivers it.
   void call(const std::string& operation, const std::string& class_name = "kontrol",
             const std::string& object = "Controller") {
-    OperationBinding b;
-    b.target = obj(object).ref();
-    b.class_name = class_name;
-    b.operation = operation;
-    runtime.queue_call(b, 0, false);
-    frame();
+    PlaySession::call(object, class_name, operation);
   }
 
-  SceneObject& obj(std::string_view name) { return *runtime.scene()->find_by_name(name).get(); }
-  kontrol& k() { return *obj("Controller").find<kontrol>(); }
-  SoundSource& sound(std::string_view name) { return *obj(name).find<SoundSource>(); }
-  std::string label(std::string_view name) { return obj(name).find<HudLabel>()->text; }
-  LevelSlotProbe& weapon(int i) { return *obj(std::string("W").append(std::to_string(i))).find<LevelSlotProbe>(); }
+  kontrol& k() { return on<kontrol>("Controller"); }
+  SoundSource& sound(std::string_view name) { return on<SoundSource>(name); }
+  LevelSlotProbe& weapon(int i) { return on<LevelSlotProbe>(std::string("W").append(std::to_string(i))); }
   bool shown(std::string_view name) { return obj(name).active_self(); }
-  float scale() const { return runtime.clock().scale(); }
   /// Own active flags of the weapon objects W0..W6, as "1001001".
   std::string weapon_flags() {
     std::string s;
     for (int i = 0; i < 7; ++i) s += obj(std::string("W").append(std::to_string(i))).active_self() ? '1' : '0';
     return s;
   }
-  std::vector<SceneObject*> grenades() {
-    std::vector<SceneObject*> out;
-    SceneObject* tmpl = &obj("Bomba");
-    for (const auto& o : runtime.scene()->objects()) {
-      if (o->name() == "Bomba" && o.get() != tmpl) out.push_back(o.get());
-    }
-    return out;
-  }
-
-  Runtime runtime{RuntimeOptions{kDir, 1, false}};
+  std::vector<SceneObject*> grenades() { return copies("Bomba"); }
 };
 
 /// The fixture level with an edit of its JSON, written to a temporary file.
 std::filesystem::path level_variant(const std::string& name, const std::function<void(nlohmann::json&)>& edit) {
-  std::ifstream in(kDir / "level.json");
-  auto j = nlohmann::json::parse(in);
-  edit(j);
-  const auto out = std::filesystem::path(testing::TempDir()) / ("level_" + name + ".json");
-  std::ofstream(out) << j.dump(2);
-  return out;
+  return testing::fixture_variant(kDir / "level.json", name, edit);
 }
 
 nlohmann::json& object_in(nlohmann::json& scene, const std::string& name) {
@@ -418,7 +385,7 @@ std::string label_of(const nlohmann::json& dump, const std::string& name) {
 }
 
 TEST(KontrolHeadless, FirstLevelRunsAScriptedGame) {
-  const auto out = std::filesystem::path(testing::TempDir()) / "kontrol_headless.jsonl";
+  const auto out = std::filesystem::path(::testing::TempDir()) / "kontrol_headless.jsonl";
   std::filesystem::remove(out);
   const std::string command = std::string("\"") + HORDE_EXE + "\" run --scene 1 --frames 300 --script \"" +
                               (kDir / "script.txt").string() + "\" --dump \"" + out.string() + "\"";

@@ -57,23 +57,21 @@ void Firearm::Ateset() {
 
 void Firearm::hit_scan() {
   const SceneObject& eye = benimcam->object();
-  const Vec3 origin = eye.position();
-  const Vec3 direction = eye.forward();
-  if (auto hit = physics().ray_cast(origin, direction, menzil)) {
-    SceneObject& target = *hit->object;
-    if (target.has_tag("Dusman")) {
-      spawn(KanEffect->object(), hit->point, facing(hit->normal));
-      target.get<dusman>()->DarbeVur(darbegucu);
-    } else if (target.has_tag("Devrilebilir_obje")) {
-      target.get<RigidBody>()->add_force(-build_.push * hit->normal, ForceMode::Force);
-    } else {
-      spawn(Mermizi->object(), hit->point, facing(hit->normal));
-    }
-  }
-  if (!build_.hits_boss) return;
-  if (auto hit = physics().ray_cast(origin, direction, menzil); hit && hit->object->has_tag("Boss")) {
+  const auto hit = physics().ray_cast(eye.position(), eye.forward(), menzil);
+  if (!hit) return;
+  SceneObject& target = *hit->object;
+  if (target.has_tag("Dusman")) {
     spawn(KanEffect->object(), hit->point, facing(hit->normal));
-    hit->object->get<boss>()->DarbeVur(darbegucu);
+    target.get<dusman>()->DarbeVur(darbegucu);
+  } else if (target.has_tag("Devrilebilir_obje")) {
+    target.get<RigidBody>()->add_force(-build_.push * hit->normal, ForceMode::Force);
+  } else {
+    spawn(Mermizi->object(), hit->point, facing(hit->normal));
+  }
+  // The boss's own check casts the same ray into an unchanged world: the first hit answers it.
+  if (build_.hits_boss && target.has_tag("Boss")) {
+    spawn(KanEffect->object(), hit->point, facing(hit->normal));
+    target.get<boss>()->DarbeVur(darbegucu);
   }
 }
 

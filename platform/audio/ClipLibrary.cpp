@@ -1,5 +1,6 @@
 #include "audio/ClipLibrary.h"
 
+#include <optional>
 #include <sstream>
 
 #include "audio/ClipDesc.h"
@@ -38,6 +39,38 @@ void read_envelope(JsonReader& r, audio::Envelope& e) {
       if (!v.is_number()) r.fail("envelope", "expected [attack, decay, sustain, release]");
     }
     e = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(), (*j)[3].get<float>()};
+  }
+}
+
+// What layers and tracks share: how the voice sounds.
+void read_voice(JsonReader& r, audio::Waveform& wave, float& duty, audio::Envelope& envelope,
+                audio::Modulation& vibrato, audio::Modulation& tremolo) {
+  wave = read_wave(r, "wave", wave);
+  r.read("duty", duty);
+  read_envelope(r, envelope);
+  read_pair(r, "vibrato", vibrato.rate, vibrato.depth);
+  read_pair(r, "tremolo", tremolo.rate, tremolo.depth);
+}
+
+// A key that is set only when the file names it.
+void read_optional(JsonReader& r, const std::string& key, std::optional<float>& out) {
+  if (!r.has(key)) return;
+  float f = 0.0f;
+  r.read(key, f);
+  out = f;
+}
+
+// Each entry of the list under `key`, read with its own reader that names "key[i]" in messages
+// and refuses keys left unread.
+template <class F>
+void for_each_entry(JsonReader& r, const std::string& key, const char* what, F&& read_entry) {
+  const auto* list = r.raw(key);
+  if (!list) return;
+  if (!list->is_array()) r.fail(key, "expected a list");
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    JsonReader entry((*list)[i], r.context_for(key + "[" + std::to_string(i) + "]"), what);
+    read_entry(entry);
+    entry.finish();
   }
 }
 
@@ -89,54 +122,28 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
   int seed = 1;
   r.read("seed", seed);
   d.seed = static_cast<std::uint32_t>(seed);
-  if (auto* layers = r.raw("layers")) {
-    if (!layers->is_array()) r.fail("layers", "expected a list");
-    for (std::size_t i = 0; i < layers->size(); ++i) {
-      JsonReader lr((*layers)[i], r.context_for("layers[" + std::to_string(i) + "]"), "layer");
-      audio::Layer l;
-      l.waveform = read_wave(lr, "wave", l.waveform);
-      lr.read("freq", l.start_frequency);
-      if (lr.has("endFreq")) {
-        float f = 0;
-        lr.read("endFreq", f);
-        l.end_frequency = f;
-      }
-      lr.read("delay", l.delay);
-      lr.read("duration", l.duration);
-      lr.read("volume", l.volume);
-      lr.read("duty", l.duty);
-      read_envelope(lr, l.envelope);
-      read_pair(lr, "vibrato", l.vibrato.rate, l.vibrato.depth);
-      read_pair(lr, "tremolo", l.tremolo.rate, l.tremolo.depth);
-      lr.read("lowpass", l.lowpass_start);
-      if (lr.has("lowpassEnd")) {
-        float f = 0;
-        lr.read("lowpassEnd", f);
-        l.lowpass_end = f;
-      }
-      lr.finish();
-      d.layers.push_back(l);
-    }
-  }
-  if (auto* tracks = r.raw("tracks")) {
-    if (!tracks->is_array()) r.fail("tracks", "expected a list");
-    for (std::size_t i = 0; i < tracks->size(); ++i) {
-      JsonReader tr((*tracks)[i], r.context_for("tracks[" + std::to_string(i) + "]"), "track");
-      audio::Track t;
-      t.waveform = read_wave(tr, "wave", t.waveform);
-      tr.read("volume", t.volume);
-      tr.read("duty", t.duty);
-      tr.read("gate", t.gate);
-      tr.read("octave", t.octave_shift);
-      read_envelope(tr, t.envelope);
-      read_pair(tr, "vibrato", t.vibrato.rate, t.vibrato.depth);
-      read_pair(tr, "tremolo", t.tremolo.rate, t.tremolo.depth);
-      tr.read("lowpass", t.lowpass);
-      t.notes = read_notes(tr);
-      tr.finish();
-      d.tracks.push_back(std::move(t));
-    }
-  }
+  for_each_entry(r, "layers", "layer", [&](JsonReader& lr) {
+    audio::Layer l;
+    read_voice(lr, l.waveform, l.duty, l.envelope, l.vibrato, l.tremolo);
+    lr.read("freq", l.start_frequency);
+    read_optional(lr, "endFreq", l.end_frequency);
+    lr.read("delay", l.delay);
+    lr.read("duration", l.duration);
+    lr.read("volume", l.volume);
+    lr.read("lowpass", l.lowpass_start);
+    read_optional(lr, "lowpassEnd", l.lowpass_end);
+    d.layers.push_back(l);
+  });
+  for_each_entry(r, "tracks", "track", [&](JsonReader& tr) {
+    audio::Track t;
+    read_voice(tr, t.waveform, t.duty, t.envelope, t.vibrato, t.tremolo);
+    tr.read("volume", t.volume);
+    tr.read("gate", t.gate);
+    tr.read("octave", t.octave_shift);
+    tr.read("lowpass", t.lowpass);
+    t.notes = read_notes(tr);
+    d.tracks.push_back(std::move(t));
+  });
   r.finish();
   if (std::string error = audio::validate(d); !error.empty()) r.context().fail(error);
   out->clip = audio::synthesise(d);

@@ -13,8 +13,8 @@
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -45,9 +45,7 @@ std::unique_ptr<Runtime> open(const std::string& json) {
 }
 
 void frame(Runtime& runtime) {
-  runtime.input().begin_frame();
-  runtime.deliver_calls();
-  runtime.run_frame(1.0f / 60.0f);
+  runtime.frame(FrameInput{1.0f / 60.0f});
 }
 
 void BM_SetUnchangedActiveFlag(benchmark::State& state) {

@@ -41,8 +41,8 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -176,9 +176,7 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
     const double start = thread_cpu_ms();
     const float t = float(f) * kDt;
     player.set_position(target.position() + Vec3(5.0f * std::cos(0.5f * t), 1.0f, 5.0f * std::sin(0.5f * t)));
-    runtime.input().begin_frame();
-    runtime.deliver_calls();
-    runtime.run_frame(kDt);
+    runtime.frame(FrameInput{kDt});
     const Vec3 eye = player.position() + Vec3(0.0f, 0.6f, 0.0f);
     for (int r = 0; r < kRays; ++r) {
       const float angle = 0.7f * t + 6.2831853f * float(r) / float(kRays);

@@ -39,8 +39,8 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 
 namespace horde {
@@ -163,29 +163,23 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
   run.load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.frame_ms.reserve(static_cast<std::size_t>(frames));
   constexpr float kDt = 1.0f / 60.0f;
+  if (phases) {
+    // Each phase's time runs from its start to the start of the next one.
+    FramePhase current = FramePhase::Done;
+    double since = 0.0;
+    runtime.set_phase_hook([&](FramePhase next) {
+      const double now = thread_cpu_ms();
+      const double spent = now - since;
+      if (current == FramePhase::Physics) run.physics_ms += spent;
+      else if (current == FramePhase::Behaviours || current == FramePhase::Routines) run.behaviours_ms += spent;
+      else if (current == FramePhase::LateUpdate) run.late_ms += spent;
+      current = next;
+      since = now;
+    });
+  }
   for (int f = 0; f < frames; ++f) {
     const double start = thread_cpu_ms();
-    runtime.input().begin_frame();
-    runtime.deliver_calls();
-    if (!phases) {
-      runtime.run_frame(kDt);
-    } else {
-      // The steps of Runtime::run_frame one by one (no scene load is pending here).
-      Scene& s = *runtime.scene();
-      runtime.clock().advance(kDt);
-      const double t0 = thread_cpu_ms();
-      s.run_physics(runtime.clock().delta());
-      const double t1 = thread_cpu_ms();
-      s.run_behaviours();
-      s.run_routines();
-      const double t2 = thread_cpu_ms();
-      s.run_late_update(runtime.clock().delta(), runtime.clock().unscaled_delta());
-      const double t3 = thread_cpu_ms();
-      s.end_frame();
-      run.physics_ms += t1 - t0;
-      run.behaviours_ms += t2 - t1;
-      run.late_ms += t3 - t2;
-    }
+    runtime.frame(FrameInput{kDt});
     run.frame_ms.push_back(thread_cpu_ms() - start);
   }
   run.run_p99.push_back(p99_of(run.frame_ms));

@@ -1,6 +1,5 @@
 #include "frontend/oyun.h"
 
-#include "platform/Runtime.h"
 
 namespace horde {
 
@@ -9,8 +8,8 @@ HORDE_REGISTER(oyun);
 void oyun::on_create() { MenuMusic->play(); }
 
 // The time scale is left as it is: the scene operations that can leave it at 0 reset it.
-void oyun::OyunaBasla() { runtime().load_scene(1); }
+void oyun::OyunaBasla() { load_scene(1); }
 
-void oyun::OyunaCik() { runtime().quit(); }
+void oyun::OyunaCik() { quit(); }
 
 }  // namespace horde

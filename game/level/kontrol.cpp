@@ -4,7 +4,6 @@
 
 #include "enemies/dusman.h"
 #include "platform/Physics.h"
-#include "platform/Runtime.h"
 
 namespace horde {
 
@@ -98,25 +97,25 @@ void kontrol::GameOver() {
 }
 
 void kontrol::Restartla() {
-  runtime().load_scene(runtime().active_scene_index());
+  load_scene(active_scene_index());
   time().set_scale(1.0f);
 }
 
-void kontrol::Cikis() { runtime().quit(); }
+void kontrol::Cikis() { quit(); }
 
 void kontrol::AnaMenu() {
   time().set_scale(1.0f);
-  runtime().load_scene(0);
+  load_scene(0);
 }
 
 void kontrol::NextGec() {
   time().set_scale(1.0f);
-  runtime().load_scene(2);
+  load_scene(2);
 }
 
 void kontrol::Restartla2() {
   time().set_scale(1.0f);
-  runtime().load_scene(1);
+  load_scene(1);
 }
 
 // Endless waves: no count and no cap; the routine ends with the controller. The interval is

@@ -1,7 +1,7 @@
 #include "platform/Animation.h"
 
 #include "animation/AnimationSet.h"
-#include "platform/Scene.h"
+#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 
@@ -41,8 +41,8 @@ void AnimationComponent::play(std::string_view state) {
   if (has_state(state)) pending_ = state;
 }
 
-void AnimationComponent::on_attach() { object().scene().add_late_update(*this); }
-void AnimationComponent::on_detach() { object().scene().remove_late_update(*this); }
+void AnimationComponent::on_attach() { RunningScene::of(object().scene()).add_late_update(*this); }
+void AnimationComponent::on_detach() { RunningScene::of(object().scene()).remove_late_update(*this); }
 
 void AnimationComponent::late_update(float game_dt, float) {
   if (!object().active_in_scene()) return;

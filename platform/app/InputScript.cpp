@@ -1,13 +1,14 @@
 #include "app/InputScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
 #include "platform/Behaviour.h"
 #include "platform/Camera.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -116,15 +117,20 @@ std::optional<InputScript> parse_script(const std::string& text, long long frame
   return script;
 }
 
-bool apply_script_frame(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::string& warning) {
-  bool dump = false;
+bool wants_dump(const std::vector<ScriptCommand>& commands) {
+  return std::any_of(commands.begin(), commands.end(), [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Dump; });
+}
+
+namespace {
+
+void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::string& warning) {
   Scene* scene = runtime.scene();
   for (const auto& c : commands) {
     auto warn = [&](const std::string& why) { warning += "script line " + std::to_string(c.line) + ": " + why + "\n"; };
     switch (c.kind) {
-      case ScriptCommand::Kind::Down: runtime.input().key_down(c.key); break;
-      case ScriptCommand::Kind::Up: runtime.input().key_up(c.key); break;
-      case ScriptCommand::Kind::Dump: dump = true; break;
+      case ScriptCommand::Kind::Down:
+      case ScriptCommand::Kind::Up:
+      case ScriptCommand::Kind::Dump: break;
       case ScriptCommand::Kind::Place:
       case ScriptCommand::Kind::Look: {
         SceneObject* player = scene ? scene->find_with_tag("Player").try_get() : nullptr;
@@ -171,12 +177,25 @@ bool apply_script_frame(const std::vector<ScriptCommand>& commands, Runtime& run
           warn("object '" + c.name + "' has no behaviour " + c.class_name);
           break;
         }
-        Scene::guarded([&] { op->call(*target, c.argument.value_or(0)); });
+        guarded([&] { op->call(*target, c.argument.value_or(0)); });
         break;
       }
     }
   }
-  return dump;
+}
+
+}  // namespace
+
+FrameInput script_frame(const std::vector<ScriptCommand>& commands, float dt, std::string& warning) {
+  FrameInput in;
+  in.dt = dt;
+  for (const auto& c : commands) {
+    if (c.kind == ScriptCommand::Kind::Down || c.kind == ScriptCommand::Kind::Up) {
+      in.keys.push_back({c.key, c.kind == ScriptCommand::Kind::Down});
+    }
+  }
+  in.before = [&commands, &warning](Runtime& runtime) { act(commands, runtime, warning); };
+  return in;
 }
 
 }  // namespace horde

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Runtime.h"
 #include "platform/Keys.h"
 #include "platform/Math.h"
 
 namespace horde {
-
-class Runtime;
 
 struct ScriptCommand {
   enum class Kind { Down, Up, Place, Look, Move, Call, Dump } kind;
@@ -36,8 +35,12 @@ struct InputScript {
 /// Parses a script; on a bad line returns nothing and sets `error` to "line N: ...".
 std::optional<InputScript> parse_script(const std::string& text, long long frames, std::string& error);
 
-/// Applies the input commands of one frame (keys, place, look, move, call). Returns true when
-/// the frame asks for a dump.
-bool apply_script_frame(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::string& warning);
+/// The input of one script frame of `dt` seconds: its key edges, and its place, look, move and
+/// call commands acting, in the order written, before the frame runs. A command that finds
+/// nothing adds a line to `warning`, which must outlive the frame.
+FrameInput script_frame(const std::vector<ScriptCommand>& commands, float dt, std::string& warning);
+
+/// True when one of the frame's commands asks for a dump after it.
+bool wants_dump(const std::vector<ScriptCommand>& commands);
 
 }  // namespace horde

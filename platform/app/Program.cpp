@@ -8,7 +8,7 @@
 
 #include "app/InputScript.h"
 #include "platform/App.h"
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
 #include "scene/Dump.h"
 
 namespace horde {
@@ -85,15 +85,15 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       if (!dump) return bad_option("cannot write the dump file " + o.dump);
     }
     for (long long frame = 1; frame <= o.frames && !runtime.quit_requested(); ++frame) {
-      runtime.input().begin_frame();
       bool want_dump = false;
       if (auto it = script.by_frame.find(frame); it != script.by_frame.end()) {
         std::string warning;
-        want_dump = apply_script_frame(it->second, runtime, warning);
+        want_dump = wants_dump(it->second);
+        runtime.frame(script_frame(it->second, o.dt, warning));
         if (!warning.empty()) std::fprintf(stderr, "horde run: frame %lld: %s", frame, warning.c_str());
+      } else {
+        runtime.frame(FrameInput{o.dt});
       }
-      runtime.deliver_calls();
-      runtime.run_frame(o.dt);
       if (dump && (want_dump || frame == o.frames || runtime.quit_requested())) {
         dump << dump_state(runtime).dump() << '\n';
       }

@@ -1,11 +1,11 @@
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
 
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
-#include "platform/Scene.h"
+#include "scene/RunningScene.h"
 #include "platform/Ui.h"
 #include "scene/SceneLoader.h"
 
@@ -17,7 +17,11 @@ struct Runtime::QueuedCall {
   bool use_argument;
 };
 
-Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed),
+      // Seed 1 keeps the stream the effects have always had; other seeds move it.
+      effect_seed_(0x9e3779b97f4a7c15ull ^ ((options_.seed - 1) * 0xbf58476d1ce4e5b9ull)) {
   audio_ = audio::AudioDevice::open(options_.audio_device);
   const auto build = options_.content_dir / "build.json";
   std::ifstream in(build);
@@ -90,17 +94,39 @@ void Runtime::deliver_calls() {
   for (const auto& c : calls) c.binding.invoke(c.argument, c.use_argument);
 }
 
-void Runtime::run_frame(float dt) {
-  clock_.advance(dt);
+std::uint64_t Runtime::next_effect_seed() {
+  // Each effect copy gets its own stream, so that spawned effects do not look identical.
+  effect_seed_ = effect_seed_ * 6364136223846793005ull + 1442695040888963407ull;
+  return effect_seed_;
+}
+
+void Runtime::frame(const FrameInput& in) {
+  enter(FramePhase::Input);
+  input_.begin_frame();
+  for (const KeyEvent& k : in.keys) {
+    if (k.down) input_.key_down(k.key);
+    else input_.key_up(k.key);
+  }
+  if (in.before) in.before(*this);
+  enter(FramePhase::Calls);
+  deliver_calls();
+  clock_.advance(in.dt);
   if (scene_) {
-    Scene& s = *scene_;
+    RunningScene& s = *scene_;
+    enter(FramePhase::Physics);
     s.run_physics(clock_.delta());
+    enter(FramePhase::Behaviours);
     s.run_behaviours();
+    enter(FramePhase::Routines);
     s.run_routines();
+    enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());
+    enter(FramePhase::EndFrame);
     s.end_frame();
   }
+  enter(FramePhase::SceneLoad);
   apply_pending_load();
+  enter(FramePhase::Done);
 }
 
 }  // namespace horde

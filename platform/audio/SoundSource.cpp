@@ -2,8 +2,8 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/SoundClip.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 
@@ -15,14 +15,14 @@ void SoundSource::play() {
   ++play_count_;
   playing_ = true;
   elapsed_ = 0.0f;
-  audio::AudioDevice& out = object().scene().runtime().audio();
+  audio::AudioDevice& out = RunningScene::of(object().scene()).runtime().audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
   voice_ = clip_ ? out.play(clip_->clip, loop, volume) : audio::kNoVoice;
 }
 
 void SoundSource::stop() {
   playing_ = false;
-  if (voice_ != audio::kNoVoice) object().scene().runtime().audio().stop(voice_);
+  if (voice_ != audio::kNoVoice) RunningScene::of(object().scene()).runtime().audio().stop(voice_);
   voice_ = audio::kNoVoice;
 }
 
@@ -33,7 +33,7 @@ void SoundSource::on_attach() {
   started_once_ = false;
   play_count_ = 0;
   elapsed_ = 0.0f;
-  object().scene().add_late_update(*this);
+  RunningScene::of(object().scene()).add_late_update(*this);
 }
 
 void SoundSource::on_active_changed(bool active) {
@@ -47,7 +47,7 @@ void SoundSource::on_active_changed(bool active) {
 
 void SoundSource::on_detach() {
   if (playing_) stop();
-  object().scene().remove_late_update(*this);
+  RunningScene::of(object().scene()).remove_late_update(*this);
 }
 
 void SoundSource::late_update(float, float real_dt) {

@@ -1,27 +1,20 @@
 #include "platform/Effects.h"
 
 #include "effects/ParticleState.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 
 namespace horde {
-
-namespace {
-// Each copy gets its own stream so that spawned effects do not look identical.
-std::uint64_t next_seed() {
-  static std::uint64_t seed = 0x9e3779b97f4a7c15ull;
-  seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-  return seed;
-}
-}  // namespace
 
 ParticleEffect::ParticleEffect() : state_(std::make_unique<ParticleState>()) {}
 ParticleEffect::ParticleEffect(const ParticleEffect& other)
     : Component(other),
       play_on_start(other.play_on_start),
       remove_when_finished(other.remove_when_finished),
-      state_(std::make_unique<ParticleState>(ParticleState{effects::ParticleSystem(other.state_->system.desc(), next_seed())})) {}
+      state_(std::make_unique<ParticleState>(ParticleState{effects::ParticleSystem(
+          other.state_->system.desc(), RunningScene::of(other.object().scene()).runtime().next_effect_seed())})) {}
 ParticleEffect::~ParticleEffect() = default;
 
 void ParticleEffect::play() {
@@ -33,8 +26,8 @@ void ParticleEffect::stop() { state_->system.stop(); }
 bool ParticleEffect::is_playing() const { return !state_->system.finished(); }
 int ParticleEffect::live_particles() const { return static_cast<int>(state_->system.particles().size()); }
 
-void ParticleEffect::on_attach() { object().scene().add_late_update(*this); }
-void ParticleEffect::on_detach() { object().scene().remove_late_update(*this); }
+void ParticleEffect::on_attach() { RunningScene::of(object().scene()).add_late_update(*this); }
+void ParticleEffect::on_detach() { RunningScene::of(object().scene()).remove_late_update(*this); }
 
 void ParticleEffect::on_active_changed(bool active) {
   if (active && play_on_start && !started_once_) play();

@@ -10,6 +10,7 @@
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
 #include "platform/Physics.h"
+#include "navigation/SceneNavigation.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
@@ -102,12 +103,14 @@ struct Navigation::Impl {
   }
 };
 
-Navigation::Navigation(Scene& scene, const NavigationSettings& settings)
-    : impl_(std::make_unique<Impl>(Impl{scene, settings, std::nullopt, nullptr, {}})) {}
-
+Navigation::Navigation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Navigation::~Navigation() = default;
 
-void Navigation::bake() {
+SceneNavigation::SceneNavigation(Scene& scene, const NavigationSettings& settings)
+    : Navigation(std::make_unique<Impl>(Impl{scene, settings, std::nullopt, nullptr, {}})) {}
+SceneNavigation::~SceneNavigation() = default;
+
+void SceneNavigation::bake() {
   auto& s = impl_->settings;
   if (!s.bake) return;
   std::vector<Vec3> vertices;
@@ -142,7 +145,7 @@ void Navigation::bake() {
 bool Navigation::has_mesh() const { return impl_->mesh.has_value(); }
 int Navigation::polygon_count() const { return impl_->mesh ? impl_->mesh->polygon_count() : 0; }
 
-void Navigation::update(float game_dt) {
+void SceneNavigation::update(float game_dt) {
   auto& impl = *impl_;
   if (!impl.crowd || game_dt <= 0.0f) return;
   for (NavigationAgent* a : impl.agents) {
@@ -165,7 +168,7 @@ void Navigation::update(float game_dt) {
 void NavigationAgent::set_destination(Vec3 point) {
   destination_ = point;
   if (agent_index_ >= 0) {
-    auto& impl = object().scene().navigation().impl();
+    auto& impl = SceneNavigation::of(object().scene().navigation()).impl();
     impl.crowd->set_destination(impl.id_of(*this), point);
   }
 }
@@ -173,14 +176,14 @@ void NavigationAgent::set_destination(Vec3 point) {
 void NavigationAgent::clear_destination() {
   destination_.reset();
   if (agent_index_ >= 0) {
-    auto& impl = object().scene().navigation().impl();
+    auto& impl = SceneNavigation::of(object().scene().navigation()).impl();
     impl.crowd->clear_destination(impl.id_of(*this));
   }
 }
 
 Vec3 NavigationAgent::velocity() const {
   if (agent_index_ < 0) return Vec3(0.0f);
-  auto& impl = object().scene().navigation().impl();
+  auto& impl = SceneNavigation::of(object().scene().navigation()).impl();
   return impl.crowd->velocity(impl.id_of(*this));
 }
 
@@ -191,12 +194,12 @@ void NavigationAgent::on_attach() {
 }
 
 void NavigationAgent::on_active_changed(bool active) {
-  auto& impl = object().scene().navigation().impl();
+  auto& impl = SceneNavigation::of(object().scene().navigation()).impl();
   if (active) impl.enter(*this);
   else impl.leave(*this);
 }
 
-void NavigationAgent::on_detach() { object().scene().navigation().impl().leave(*this); }
+void NavigationAgent::on_detach() { SceneNavigation::of(object().scene().navigation()).impl().leave(*this); }
 
 void NavigationAgent::dump(detail::FieldOut& out) const {
   out.value()["destination"] = destination_ ? detail::vec3_json(*destination_) : nlohmann::json(nullptr);

@@ -13,7 +13,8 @@
 #include <unordered_map>
 
 #include "physics/PhysicsWorld.h"
-#include "platform/Scene.h"
+#include "physics/ScenePhysics.h"
+#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 
@@ -41,7 +42,7 @@ RigidBody* owning_body(const SceneObject& o) {
 }  // namespace
 
 struct Physics::Impl {
-  Scene& scene;
+  RunningScene& scene;
   physics::PhysicsWorld world;
 
   struct Body {
@@ -59,7 +60,7 @@ struct Physics::Impl {
   std::uint64_t synced_epoch = ~0ull;
   bool rays_hit_triggers = false;
 
-  Impl(Scene& s, const PhysicsSettings& settings) : scene(s), world(settings.gravity) {
+  Impl(RunningScene& s, const PhysicsSettings& settings) : scene(s), world(settings.gravity) {
     world.set_rays_hit_triggers(settings.rays_hit_triggers);
     rays_hit_triggers = settings.rays_hit_triggers;
     for (const auto& [a, b] : settings.ignored_layer_pairs) world.set_layers_collide(a, b, false);
@@ -222,8 +223,16 @@ struct Physics::Impl {
   }
 };
 
-Physics::Physics(Scene& scene, const PhysicsSettings& settings) : impl_(std::make_unique<Impl>(scene, settings)) {}
+namespace {
+ScenePhysics::Impl& impl_of(const SceneObject& o) { return ScenePhysics::of(o.scene().physics()).impl(); }
+}  // namespace
+
+Physics::Physics(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Physics::~Physics() = default;
+
+ScenePhysics::ScenePhysics(Scene& scene, const PhysicsSettings& settings)
+    : Physics(std::make_unique<Impl>(RunningScene::of(scene), settings)) {}
+ScenePhysics::~ScenePhysics() = default;
 
 bool Physics::rays_hit_triggers() const { return impl_->rays_hit_triggers; }
 void Physics::set_rays_hit_triggers(bool value) {
@@ -254,7 +263,7 @@ std::vector<Collider*> Physics::sphere_overlap(Vec3 centre, float radius) const 
   return out;
 }
 
-void Physics::advance(double game_dt) {
+void ScenePhysics::advance(double game_dt) {
   if (game_dt <= 0.0) return;
   accumulator_ += game_dt;
   int steps = 0;
@@ -299,11 +308,11 @@ void Collider::on_attach() {
   // A spawned copy carries the original's handle: it needs a body of its own.
   handle_ = 0;
   in_body_ = false;
-  if (!body()) object().scene().physics().impl().pending_colliders.push_back(this);
+  if (!body()) impl_of(object()).pending_colliders.push_back(this);
 }
 
 void Collider::on_active_changed(bool active) {
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   if (handle_) {
     impl.world.set_enabled(handle_, active);
     return;
@@ -316,7 +325,7 @@ void Collider::on_active_changed(bool active) {
 }
 
 void Collider::on_detach() {
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   std::replace(impl.pending_colliders.begin(), impl.pending_colliders.end(), this, static_cast<Collider*>(nullptr));
   impl.remove(handle_);
   // The body loses a shape: rebuild it without this collider once it is gone.
@@ -334,15 +343,15 @@ void RigidBody::on_attach() {
   // A spawned copy carries the original's handle: it needs a body of its own.
   handle_ = 0;
   attached_ = true;
-  object().scene().physics().impl().pending_bodies.push_back(this);
+  impl_of(object()).pending_bodies.push_back(this);
 }
 
 void RigidBody::on_active_changed(bool active) {
-  if (handle_) object().scene().physics().impl().world.set_enabled(handle_, active);
+  if (handle_) impl_of(object()).world.set_enabled(handle_, active);
 }
 
 void RigidBody::on_detach() {
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   std::replace(impl.pending_bodies.begin(), impl.pending_bodies.end(), this, static_cast<RigidBody*>(nullptr));
   impl.remove(handle_);
   attached_ = false;
@@ -350,21 +359,21 @@ void RigidBody::on_detach() {
 
 Vec3 RigidBody::velocity() const {
   if (!handle_) return initial_velocity_;
-  return object().scene().physics().impl().world.velocity(handle_);
+  return impl_of(object()).world.velocity(handle_);
 }
 
 void RigidBody::set_velocity(Vec3 v) {
   // Before the body is in a scene (a scene file's start velocity) the value waits for the build.
   initial_velocity_ = v;
   if (!attached_) return;
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   impl.flush();
   if (handle_) impl.world.set_velocity(handle_, v);
 }
 
 void RigidBody::add_force(Vec3 force, ForceMode mode) {
   if (!attached_) return;
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   impl.flush();
   if (!handle_) return;
   const auto m = mode == ForceMode::Force     ? physics::ForceMode::Force
@@ -375,7 +384,7 @@ void RigidBody::add_force(Vec3 force, ForceMode mode) {
 
 void RigidBody::add_explosion_impulse(float strength, Vec3 centre, float radius, float upward_modifier) {
   if (!attached_) return;
-  auto& impl = object().scene().physics().impl();
+  auto& impl = impl_of(object());
   impl.sync_poses();
   if (!handle_) return;
   impl.world.add_explosion_impulse(handle_, strength, centre, radius, upward_modifier);

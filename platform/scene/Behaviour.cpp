@@ -1,16 +1,19 @@
 #include "platform/Behaviour.h"
 
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "time/RoutineScheduler.h"
 
 namespace horde {
 
 Scene& Behaviour::scene() const { return object_->scene(); }
-Runtime& Behaviour::runtime() const { return scene().runtime(); }
-Clock& Behaviour::time() const { return runtime().clock(); }
-const Input& Behaviour::input() const { return runtime().input(); }
-Random& Behaviour::random() const { return runtime().random(); }
+namespace {
+Runtime& runtime_of(const SceneObject& o) { return RunningScene::of(o.scene()).runtime(); }
+}  // namespace
+
+Clock& Behaviour::time() const { return runtime_of(*object_).clock(); }
+const Input& Behaviour::input() const { return runtime_of(*object_).input(); }
+Random& Behaviour::random() const { return runtime_of(*object_).random(); }
 Physics& Behaviour::physics() const { return scene().physics(); }
 
 Ref<SceneObject> Behaviour::find_with_tag(std::string_view tag) const { return scene().find_with_tag(tag); }
@@ -21,6 +24,14 @@ SceneObject& Behaviour::spawn(const SceneObject& original, Vec3 position, Quat r
 
 void Behaviour::remove(SceneObject& target, double delay) const { scene().remove(target, delay); }
 
-void Behaviour::start_routine(Routine routine) { scene().routines().start(std::move(routine), *object_); }
+void Behaviour::start_routine(Routine routine) {
+  RunningScene::of(scene()).routines().start(std::move(routine), *object_);
+}
+
+void Behaviour::load_scene(int build_index) const { runtime_of(*object_).load_scene(build_index); }
+void Behaviour::reload_scene() const { runtime_of(*object_).reload_scene(); }
+int Behaviour::active_scene_index() const { return runtime_of(*object_).active_scene_index(); }
+void Behaviour::quit() const { runtime_of(*object_).quit(); }
+void Behaviour::set_pointer_visible(bool visible) const { runtime_of(*object_).set_pointer_visible(visible); }
 
 }  // namespace horde

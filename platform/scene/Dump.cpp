@@ -2,8 +2,8 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "scene/Fields.h"
 
 namespace horde {

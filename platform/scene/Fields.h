@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
 
 namespace horde {
 

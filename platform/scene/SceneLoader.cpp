@@ -6,7 +6,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
 #include "platform/SceneObject.h"
 #include "scene/ComponentParsers.h"
 #include "scene/Fields.h"
@@ -41,7 +41,7 @@ class Loader {
     };
   }
 
-  std::unique_ptr<Scene> load() {
+  std::unique_ptr<RunningScene> load() {
     std::ifstream in(file_);
     if (!in) base_.fail("cannot open the file");
     nlohmann::json root;
@@ -61,7 +61,7 @@ class Loader {
     top.finish();
     if (!objects || !objects->is_array()) base_.fail("needs an \"objects\" list");
 
-    scene_ = std::make_unique<Scene>(runtime_, build_index_, settings);
+    scene_ = std::make_unique<RunningScene>(runtime_, build_index_, settings);
     for (const auto& o : *objects) build_object(o, nullptr);
     for (auto& p : behaviours_) load_fields(p);
     for (auto& p : bindings_) {
@@ -158,7 +158,7 @@ class Loader {
   int build_index_;
   LoadContext base_;
   SceneAssets assets_;
-  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<RunningScene> scene_;
   std::map<std::string, SceneObject*> by_name_;
   std::vector<PendingBehaviour> behaviours_;
   std::vector<PendingBindings> bindings_;
@@ -166,7 +166,7 @@ class Loader {
 
 }  // namespace
 
-std::unique_ptr<Scene> load_scene_file(Runtime& runtime, const std::filesystem::path& file, int build_index) {
+std::unique_ptr<RunningScene> load_scene_file(Runtime& runtime, const std::filesystem::path& file, int build_index) {
   return Loader(runtime, file, build_index).load();
 }
 

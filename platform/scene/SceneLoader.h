@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Scene.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -12,6 +12,6 @@ class Runtime;
 
 /// Builds a scene from a file, not yet started. Throws SceneLoadError naming the file, the
 /// object and the field of the first fault; nothing of a refused file reaches the game.
-std::unique_ptr<Scene> load_scene_file(Runtime& runtime, const std::filesystem::path& file, int build_index);
+std::unique_ptr<RunningScene> load_scene_file(Runtime& runtime, const std::filesystem::path& file, int build_index);
 
 }  // namespace horde

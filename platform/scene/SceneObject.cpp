@@ -3,7 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Behaviour.h"
-#include "platform/Scene.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -29,7 +29,7 @@ void SceneObject::refresh_active(bool parent_active) {
   const bool now = parent_active && active_self_ && started_ && !removed_;
   if (now != active_in_scene_) {
     active_in_scene_ = now;
-    scene_->on_active_changed(*this, now);
+    RunningScene::of(*scene_).on_active_changed(*this, now);
   }
   for (SceneObject* child : children_) child->refresh_active(active_in_scene_);
 }
@@ -53,19 +53,19 @@ SceneObject* SceneObject::find_in_subtree(std::string_view name) {
 void SceneObject::set_local_position(Vec3 p) {
   local_position_ = p;
   ++pose_version_;
-  scene_->touch_poses();
+  RunningScene::of(*scene_).touch_poses();
 }
 
 void SceneObject::set_local_rotation(Quat r) {
   local_rotation_ = glm::normalize(r);
   ++pose_version_;
-  scene_->touch_poses();
+  RunningScene::of(*scene_).touch_poses();
 }
 
 void SceneObject::set_local_scale(Vec3 s) {
   local_scale_ = s;
   ++pose_version_;
-  scene_->touch_poses();
+  RunningScene::of(*scene_).touch_poses();
 }
 
 Quat SceneObject::rotation() const {
@@ -110,7 +110,7 @@ Behaviour& SceneObject::add_behaviour(std::unique_ptr<Behaviour> behaviour) {
   behaviour->object_ = this;
   behaviours_.push_back(std::move(behaviour));
   Behaviour& b = *behaviours_.back();
-  scene_->attach_behaviour(b);
+  RunningScene::of(*scene_).attach_behaviour(b);
   return b;
 }
 

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "scene/Fields.h"
 
 namespace horde {
@@ -22,7 +22,7 @@ void HudLabel::set_text(float value) {
 void HudLabel::dump(detail::FieldOut& out) const { out.value()["text"] = text; }
 
 bool OperationBinding::invoke(int argument_override, bool use_override) const {
-  return Scene::guarded([&] {
+  return guarded([&] {
     SceneObject* object = target.get();
     const ClassInfo* info = ClassRegistry::instance().find(class_name);
     if (!info) return;
@@ -40,7 +40,7 @@ bool OperationBinding::invoke(int argument_override, bool use_override) const {
 
 namespace {
 void queue(Component& c, const std::vector<OperationBinding>& bindings, int argument, bool use_argument) {
-  Runtime& runtime = c.object().scene().runtime();
+  Runtime& runtime = RunningScene::of(c.object().scene()).runtime();
   for (const auto& b : bindings) runtime.queue_call(b, argument, use_argument);
 }
 }  // namespace

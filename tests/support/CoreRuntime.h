@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/Behaviour.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
 
 namespace horde::testing {
@@ -56,11 +56,7 @@ inline std::unique_ptr<Runtime> open_text(const std::string& json, const std::st
 }
 
 inline void run_frames(Runtime& runtime, int frames, float dt = 0.1f) {
-  for (int i = 0; i < frames; ++i) {
-    runtime.input().begin_frame();
-    runtime.deliver_calls();
-    runtime.run_frame(dt);
-  }
+  for (int i = 0; i < frames; ++i) runtime.frame(FrameInput{dt});
 }
 
 inline SceneObject& object_named(Runtime& runtime, std::string_view name) {

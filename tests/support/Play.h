@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "platform/Ui.h"
 
 namespace horde::testing {
@@ -43,11 +43,10 @@ class PlaySession {
 
   /// One frame: keys go down and up at its start, queued button calls are delivered, it runs.
   void frame(std::initializer_list<Key> down = {}, std::initializer_list<Key> up = {}) {
-    runtime.input().begin_frame();
-    for (Key k : down) runtime.input().key_down(k);
-    for (Key k : up) runtime.input().key_up(k);
-    runtime.deliver_calls();
-    runtime.run_frame(kDt);
+    FrameInput in{kDt};
+    for (Key k : down) in.keys.push_back({k, true});
+    for (Key k : up) in.keys.push_back({k, false});
+    runtime.frame(in);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();

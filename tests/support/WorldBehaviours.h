@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
 
 namespace horde::testing {
 

@@ -19,7 +19,6 @@
 namespace horde {
 
 class Physics;
-class Runtime;
 class Scene;
 
 class Behaviour {
@@ -38,7 +37,6 @@ class Behaviour {
  protected:
   // Services of the running scene and the application, for the steps of a behaviour.
   Scene& scene() const;
-  Runtime& runtime() const;
   Clock& time() const;
   const Input& input() const;
   Random& random() const;
@@ -55,8 +53,22 @@ class Behaviour {
   /// Starts a timed routine owned by this behaviour's object: its first step runs now.
   void start_routine(Routine routine);
 
+  // Scene management and application control ---------------------------------------------------
+  /// Asks for scene `build_index` (0 main menu, 1 first level, 2 second level); it replaces the
+  /// running scene at the end of this frame. A file that cannot be loaded leaves this scene
+  /// running and is reported.
+  void load_scene(int build_index) const;
+  /// Asks for a fresh copy of the running scene at the end of this frame.
+  void reload_scene() const;
+  /// Build index of the running scene.
+  int active_scene_index() const;
+  /// Ends the application after this frame.
+  void quit() const;
+  /// Shows or hides the mouse pointer (the window captures a hidden pointer for looking).
+  void set_pointer_visible(bool visible) const;
+
  private:
-  friend class Scene;
+  friend class RunningScene;
   friend class SceneObject;
   virtual void on_create() {}
   virtual void on_update() {}

@@ -38,7 +38,7 @@ class Component {
 
  private:
   friend class SceneObject;
-  friend class Scene;
+  friend class RunningScene;
   SceneObject* object_ = nullptr;
 };
 

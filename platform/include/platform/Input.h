@@ -1,6 +1,6 @@
 #pragma once
-// Keyboard and mouse by key code: held, pressed this frame, released this frame. Fed by the
-// window's events or by an input script, at the start of each frame.
+// Keyboard and mouse by key code: held, pressed this frame, released this frame. The runtime
+// feeds it from the window's events, an input script or a replay, at the start of each frame.
 
 #include <array>
 #include <cstdint>
@@ -17,24 +17,8 @@ class Input {
   /// Went up this frame.
   bool released(Key key) const { return state(key) & kReleased; }
 
-  // Feeding, by the runtime --------------------------------------------------------------------
-  /// Clears this frame's edges; held keys stay held.
-  void begin_frame() {
-    for (auto& s : states_) s &= kHeld;
-  }
-  void key_down(Key key) {
-    auto& s = slot(key);
-    if (!(s & kHeld)) s |= kHeld | kPressed;
-  }
-  void key_up(Key key) {
-    auto& s = slot(key);
-    if (s & kHeld) s = static_cast<std::uint8_t>((s & ~kHeld) | kReleased);
-  }
-  void release_all() {
-    for (int k = 0; k < kKeyCodeCount; ++k) key_up(static_cast<Key>(k));
-  }
-
- private:
+ protected:
+  Input() = default;
   static constexpr std::uint8_t kHeld = 1, kPressed = 2, kReleased = 4;
   std::uint8_t state(Key key) const {
     const auto i = static_cast<int>(key);

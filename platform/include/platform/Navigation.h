@@ -35,6 +35,7 @@ class NavigationAgent : public Component {
 
  private:
   friend class Navigation;
+  friend class SceneNavigation;
   std::optional<Vec3> destination_;
   std::int32_t agent_index_ = -1;  // in the crowd, while active and the scene has a mesh
   std::uint32_t agent_generation_ = 0;
@@ -58,20 +59,16 @@ struct NavigationSettings {
 
 class Navigation {
  public:
-  Navigation(Scene& scene, const NavigationSettings& settings);
-  ~Navigation();
-
-  /// Bakes the mesh from the scene's static colliders. Called once the scene is built.
-  void bake();
   bool has_mesh() const;
   int polygon_count() const;
-  /// Advances the crowd and moves the agents' objects.
-  void update(float game_dt);
 
+ protected:
   struct Impl;
-  Impl& impl() { return *impl_; }
+  explicit Navigation(std::unique_ptr<Impl> impl);
+  ~Navigation();
+  Navigation(const Navigation&) = delete;
+  Navigation& operator=(const Navigation&) = delete;
 
- private:
   std::unique_ptr<Impl> impl_;
 };
 

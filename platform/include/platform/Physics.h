@@ -119,9 +119,6 @@ struct PhysicsSettings {
 
 class Physics {
  public:
-  Physics(Scene& scene, const PhysicsSettings& settings);
-  ~Physics();
-
   static constexpr double kStep = 0.02;
 
   /// The closest hit along a ray of at most `max_length`; skips kIgnoreRaysLayer, and trigger
@@ -133,18 +130,14 @@ class Physics {
   bool rays_hit_triggers() const;
   void set_rays_hit_triggers(bool value);
 
-  // Runtime ------------------------------------------------------------------------------------
-  /// Runs the physics steps that `game_dt` makes due, delivering contacts after each.
-  void advance(double game_dt);
-  int steps_run() const { return steps_run_; }
-
+ protected:
   struct Impl;
-  Impl& impl() { return *impl_; }
+  explicit Physics(std::unique_ptr<Impl> impl);
+  ~Physics();
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
 
- private:
   std::unique_ptr<Impl> impl_;
-  double accumulator_ = 0.0;
-  int steps_run_ = 0;
 };
 
 }  // namespace horde

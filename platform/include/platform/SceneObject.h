@@ -97,7 +97,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   bool removed() const { return removed_; }
 
  private:
-  friend class Scene;
+  friend class RunningScene;
   void refresh_active(bool parent_active);
   bool scene_started_root() const;
 

@@ -19,15 +19,9 @@ class Clock {
   /// Frames run so far.
   long long frame() const { return frame_; }
 
-  /// Advances the clock by one frame of `unscaled_dt` real seconds. Runtime only.
-  void advance(float unscaled_dt) {
-    unscaled_delta_ = unscaled_dt;
-    delta_ = unscaled_dt * scale_;
-    now_ += delta_;
-    ++frame_;
-  }
+ protected:
+  Clock() = default;
 
- private:
   double now_ = 0.0;
   float delta_ = 0.0f;
   float unscaled_delta_ = 0.0f;

@@ -13,8 +13,8 @@
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "support/Play.h"
 
 namespace horde::testing {

@@ -15,8 +15,8 @@
 #include "frontend/cik.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "support/Play.h"
 
 namespace horde {
@@ -100,9 +100,9 @@ TEST(KontrolSlots, FirstKeyInOrderSelectsItsEntryAndLeavesExtraEntriesAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE("entry " + std::to_string(c.entry) + ", keys " + std::to_string(c.keys.size()));
     Level level;
-    level.runtime.input().begin_frame();
-    for (Key k : c.keys) level.runtime.input().key_down(k);
-    level.runtime.run_frame(1.0f / 60.0f);
+    FrameInput in;
+    for (Key k : c.keys) in.keys.push_back({k, true});
+    level.runtime.frame(in);
     std::string expected = "0000001";  // W6 is a seventh entry: never touched
     expected[static_cast<std::size_t>(c.entry)] = '1';
     EXPECT_EQ(level.weapon_flags(), expected);

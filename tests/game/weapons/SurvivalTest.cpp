@@ -14,8 +14,8 @@
 #include "app/InputScript.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "weapons/keles.h"
 
 namespace horde {
@@ -53,7 +53,6 @@ Outcome play(bool firing) {
   Outcome out;
   std::map<std::uint32_t, float> health;
   for (long long frame = 1; frame <= kMaxFrames; ++frame) {
-    runtime.input().begin_frame();
     std::vector<ScriptCommand> commands{command(ScriptCommand::Kind::Place, stand)};
     const SceneObject* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
@@ -76,11 +75,9 @@ Outcome play(bool firing) {
       commands.push_back(command(reload ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::R));
     }
     std::string warning;
-    apply_script_frame(commands, runtime, warning);
-    EXPECT_EQ(warning, "");
-    runtime.deliver_calls();
     const int magazine = rifle.KalanMermi;
-    runtime.run_frame(kDt);
+    runtime.frame(script_frame(commands, kDt, warning));
+    EXPECT_EQ(warning, "");
     out.shots += rifle.KalanMermi < magazine;
 
     for (const auto& o : scene.objects()) {

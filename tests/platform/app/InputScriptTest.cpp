@@ -81,7 +81,8 @@ TEST(InputScript, ApplyingAFrameCallsOperationsAndMovesObjects) {
       1, error);
   ASSERT_TRUE(script) << error;
   std::string warning;
-  EXPECT_TRUE(apply_script_frame(script->by_frame.at(1), *rt, warning));
+  EXPECT_TRUE(wants_dump(script->by_frame.at(1)));
+  rt->frame(script_frame(script->by_frame.at(1), 0.1f, warning));
   EXPECT_EQ(behaviour_on(*rt, "Crate").value, 7);
   EXPECT_EQ(object_named(*rt, "Crate").position(), Vec3(4.0f, 0.0f, 0.0f));
   EXPECT_EQ(object_named(*rt, "Hero").position(), Vec3(1.0f, 0.0f, 2.0f));

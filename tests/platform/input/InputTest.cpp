@@ -15,7 +15,7 @@ struct Seen {
 };
 
 TEST(Input, PressedHeldAndReleasedEdges) {
-  Input in;
+  InputFeed in;
   auto seen = [&](Key k) { return Seen{in.pressed(k), in.held(k), in.released(k)}; };
   in.begin_frame();
   in.key_down(Key::Q);
@@ -74,11 +74,13 @@ TEST(Input, AScriptedTapIsSeenByABehaviourAsPressThenRelease) {
   auto script = parse_script("at 2 tap Space\nat 4 down Space\nat 6 up Space\n", 7, error);
   ASSERT_TRUE(script) << error;
   for (long long frame = 1; frame <= 7; ++frame) {
-    rt->input().begin_frame();
     std::string warning;
-    if (auto it = script->by_frame.find(frame); it != script->by_frame.end()) apply_script_frame(it->second, *rt, warning);
+    if (auto it = script->by_frame.find(frame); it != script->by_frame.end()) {
+      rt->frame(script_frame(it->second, 0.1f, warning));
+    } else {
+      rt->frame(FrameInput{0.1f});
+    }
     EXPECT_EQ(warning, "");
-    rt->run_frame(0.1f);
   }
   const std::vector<Seen> expected = {{false, false, false}, {true, true, false},  {false, false, true},
                                       {true, true, false},   {false, true, false}, {false, false, true},

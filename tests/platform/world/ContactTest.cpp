@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics/ScenePhysics.h"
 #include "platform/Physics.h"
 #include "platform/SceneObject.h"
 #include "support/CoreRuntime.h"
@@ -122,7 +123,7 @@ TEST(Contacts, DeactivatedObjectsAreNotTouched) {
 
 TEST(Contacts, NoStepsAtTimeScaleZero) {
   auto rt = open_world_fixture("contacts.json");
-  Physics& physics = rt->scene()->physics();
+  ScenePhysics& physics = rt->scene()->scene_physics();
   run_frames(*rt, 5, 0.05f);  // 0.25 s of game time: 12 steps, the remainder waits
   EXPECT_EQ(physics.steps_run(), 12);
   const float y = object_named(*rt, "Ball").position().y;

@@ -1,11 +1,12 @@
 #pragma once
-// The application: game clock, input, the shared random generator, scene management (load
-// by build index, reload, quit), the mouse pointer, and the frame. One per program; it outlives
-// every scene.
+// The application: game clock, input, the shared random generator, scene management (load by
+// build index, reload, quit), the mouse pointer, and the frame. One per program; it outlives
+// every scene. The window, the headless runner, replays, tests and benchmarks all drive it
+// through `frame`, the one frame function:
 //
-// A frame, in order:
-//   1. input is read (by the caller: window events or the input script), then button,
-//      dropdown and scripted operation calls are delivered;
+//   1. the frame's input is read: key edges, then whatever else acts before the frame (an
+//      input script's commands, the window's clicks), then the queued button, dropdown and
+//      scripted operation calls are delivered in the order they happened;
 //   2. the clock advances by the frame time times the time scale;
 //   3. the physics steps that are due run (0.02 s of game time each), contact-begin events
 //      delivered after each;
@@ -13,24 +14,26 @@
 //      per-frame step;
 //   5. timed routines whose waits have passed resume;
 //   6. navigation, animation, effects and sound advance;
-//   7. the frame is drawn (windowed game only);
+//   7. the frame is drawn (windowed game only, by the window after `frame` returns);
 //   8. pending removals and a pending scene load are applied.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/Input.h"
+#include "input/InputFeed.h"
+#include "platform/Keys.h"
 #include "platform/Random.h"
-#include "platform/Time.h"
+#include "time/FrameClock.h"
 
 namespace horde {
 
-class Scene;
+class RunningScene;
 namespace audio { class AudioDevice; }
 struct OperationBinding;
 
@@ -46,6 +49,24 @@ struct RuntimeOptions {
   bool audio_device = false;          // false: silent, with the same bookkeeping
 };
 
+/// A key going down or up; a frame's edges apply in the order they arrived.
+struct KeyEvent {
+  Key key;
+  bool down;
+};
+
+/// What one frame is fed with: its real length and the input that arrives before it runs.
+struct FrameInput {
+  float dt = 1.0f / 60.0f;  // real seconds
+  std::vector<KeyEvent> keys;
+  /// Acts after the key edges and before the queued calls are delivered: an input script's
+  /// place, look, move and call commands, the window's clicks on buttons.
+  std::function<void(class Runtime&)> before;
+};
+
+/// The steps of a frame, as a phase hook sees them begin (`Done` once the frame has ended).
+enum class FramePhase { Input, Calls, Physics, Behaviours, Routines, LateUpdate, EndFrame, SceneLoad, Done };
+
 class Runtime {
  public:
   explicit Runtime(RuntimeOptions options);
@@ -53,9 +74,17 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
+  // The frame ----------------------------------------------------------------------------------
+  /// Runs one whole frame, steps 1 to 6 and 8 above.
+  void frame(const FrameInput& input);
+  /// Called as each phase of a frame begins; for benchmarks that time the phases apart. Empty
+  /// by default, and then it costs one test per phase.
+  void set_phase_hook(std::function<void(FramePhase)> hook) { phase_hook_ = std::move(hook); }
+
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
-  Input& input() { return input_; }
+  /// Read by behaviours; fed only through `frame` (and by tests of the input itself).
+  InputFeed& input() { return input_; }
   Random& random() { return random_; }
   /// The sound output: a device, or silence (headless runs and machines without sound).
   audio::AudioDevice& audio() { return *audio_; }
@@ -84,34 +113,43 @@ class Runtime {
   void open_scene_file(const std::filesystem::path& file, int build_index = 0);
 
   /// The running scene, or nullptr before the first load.
-  Scene* scene() { return scene_.get(); }
+  RunningScene* scene() { return scene_.get(); }
 
   /// Queues a button or dropdown operation for the start of the next frame.
   void queue_call(const OperationBinding& binding, int argument, bool use_argument);
-  /// Delivers the queued operations, in order. Called right after input is read.
-  void deliver_calls();
 
-  /// Runs steps 2 to 6 and 8 of a frame of `dt` real seconds. Input and calls come before.
-  void run_frame(float dt);
   /// The last message of a refused load during play, if any.
   const std::optional<std::string>& last_load_error() const { return last_load_error_; }
 
+  // Numbering, per runtime so that two runtimes in one process agree on what a seed gives ------
+  /// A fresh scene-object id; ids stay unique across the scenes of one runtime.
+  std::uint32_t next_object_id() { return next_object_id_++; }
+  /// A fresh seed for a particle effect's own random stream, drawn from the runtime's seed.
+  std::uint64_t next_effect_seed();
+
  private:
+  void deliver_calls();
   void apply_pending_load();
+  void enter(FramePhase phase) {
+    if (phase_hook_) phase_hook_(phase);
+  }
 
   RuntimeOptions options_;
   std::vector<std::filesystem::path> scene_files_;
-  Clock clock_;
-  Input input_;
+  FrameClock clock_;
+  InputFeed input_;
   Random random_;
   std::unique_ptr<audio::AudioDevice> audio_;
-  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<RunningScene> scene_;
   struct QueuedCall;
   std::vector<QueuedCall> queued_calls_;
   std::optional<int> pending_load_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
   bool pointer_visible_ = true;
+  std::uint32_t next_object_id_ = 1;
+  std::uint64_t effect_seed_;
+  std::function<void(FramePhase)> phase_hook_;
 };
 
 }  // namespace horde

@@ -1,4 +1,4 @@
-#include "platform/Scene.h"
+#include "scene/RunningScene.h"
 
 #include <algorithm>
 
@@ -6,25 +6,23 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
+#include "navigation/SceneNavigation.h"
+#include "physics/ScenePhysics.h"
 #include "platform/SceneObject.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
 
 namespace horde {
 
-namespace {
-std::uint32_t g_next_object_id = 1;  // ids stay unique across scenes, so dumps never reuse one
-}
-
-Scene::Scene(Runtime& runtime, int build_index, const SceneSettings& settings)
+RunningScene::RunningScene(Runtime& runtime, int build_index, const SceneSettings& settings)
     : runtime_(&runtime),
       build_index_(build_index),
       routines_(std::make_unique<RoutineScheduler>(runtime.clock())),
-      physics_(std::make_unique<Physics>(*this, settings.physics)),
-      navigation_(std::make_unique<Navigation>(*this, settings.navigation)) {}
+      physics_(std::make_unique<ScenePhysics>(*this, settings.physics)),
+      navigation_(std::make_unique<SceneNavigation>(*this, settings.navigation)) {}
 
-Scene::~Scene() {
+RunningScene::~RunningScene() {
   // Routines first: their frames may hold pointers into objects.
   routines_->end_all();
   // Going away with the scene disables whatever was running.
@@ -43,10 +41,11 @@ Scene::~Scene() {
   physics_.reset();
 }
 
-std::uint32_t Scene::next_id() { return g_next_object_id++; }
+Physics& RunningScene::physics() { return *physics_; }
+Navigation& RunningScene::navigation() { return *navigation_; }
 
-SceneObject& Scene::create_object(std::string name) {
-  auto object = std::make_shared<SceneObject>(*this, next_id(), std::move(name));
+SceneObject& RunningScene::create_object(std::string name) {
+  auto object = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), std::move(name));
   objects_.push_back(object);
   if (started_) {
     object->started_ = true;
@@ -55,7 +54,7 @@ SceneObject& Scene::create_object(std::string name) {
   return *object;
 }
 
-void Scene::start() {
+void RunningScene::start() {
   started_ = true;
   for (auto& o : objects_) o->started_ = true;
   for (auto& o : objects_) {
@@ -67,23 +66,23 @@ void Scene::start() {
   }
 }
 
-Ref<SceneObject> Scene::find_with_tag(std::string_view tag) const {
+Ref<SceneObject> RunningScene::find_with_tag(std::string_view tag) const {
   for (const auto& o : objects_) {
     if (!o->removed_ && o->tag_ == tag) return o->ref();
   }
   return {};
 }
 
-Ref<SceneObject> Scene::find_by_name(std::string_view name) const {
+Ref<SceneObject> RunningScene::find_by_name(std::string_view name) const {
   for (const auto& o : objects_) {
     if (!o->removed_ && o->name_ == name) return o->ref();
   }
   return {};
 }
 
-void Scene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
+void RunningScene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
 
-void Scene::on_active_changed(SceneObject& object, bool active) {
+void RunningScene::on_active_changed(SceneObject& object, bool active) {
   for (auto& c : object.components_) c->on_active_changed(active);
   if (active) return;
   routines_->end_routines_of(object);
@@ -94,9 +93,9 @@ void Scene::on_active_changed(SceneObject& object, bool active) {
 
 // Spawning -------------------------------------------------------------------------------------
 
-SceneObject& Scene::clone_tree(const SceneObject& original, SceneObject* parent,
+SceneObject& RunningScene::clone_tree(const SceneObject& original, SceneObject* parent,
                                std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
-  auto copy = std::make_shared<SceneObject>(*this, next_id(), original.name_);
+  auto copy = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), original.name_);
   SceneObject& c = *copy;
   objects_.push_back(std::move(copy));
   map.emplace_back(&original, &c);
@@ -116,7 +115,7 @@ SceneObject& Scene::clone_tree(const SceneObject& original, SceneObject* parent,
   return c;
 }
 
-SceneObject& Scene::spawn(const SceneObject& original, Vec3 position, Quat rotation) {
+SceneObject& RunningScene::spawn(const SceneObject& original, Vec3 position, Quat rotation) {
   std::vector<std::pair<const SceneObject*, SceneObject*>> map;
   SceneObject& root = clone_tree(original, nullptr, map);
   root.local_position_ = position;
@@ -153,7 +152,7 @@ SceneObject& Scene::spawn(const SceneObject& original, Vec3 position, Quat rotat
 
 // Removal --------------------------------------------------------------------------------------
 
-void Scene::remove(SceneObject& object, double delay) {
+void RunningScene::remove(SceneObject& object, double delay) {
   if (object.removed_) return;
   if (delay <= 0.0) {
     pending_removals_.push_back(&object);
@@ -164,7 +163,7 @@ void Scene::remove(SceneObject& object, double delay) {
                  [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; });
 }
 
-void Scene::apply_due_removals() {
+void RunningScene::apply_due_removals() {
   const double now = runtime_->clock().now() + 1e-5;  // the routines' slack for float frame times
   auto later = [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; };
   while (!delayed_removals_.empty() && delayed_removals_.front().due <= now) {
@@ -175,7 +174,7 @@ void Scene::apply_due_removals() {
   }
 }
 
-void Scene::destroy(SceneObject& object) {
+void RunningScene::destroy(SceneObject& object) {
   if (object.removed_) return;
   // Children first: their components may refer to a rigid body up the tree.
   const std::vector<SceneObject*> children = object.children_;
@@ -188,7 +187,7 @@ void Scene::destroy(SceneObject& object) {
   if (object.parent_ && !object.parent_->removed_) std::erase(object.parent_->children_, &object);
 }
 
-void Scene::end_frame() {
+void RunningScene::end_frame() {
   apply_due_removals();
   if (pending_removals_.empty()) return;
   std::vector<SceneObject*> batch;
@@ -210,9 +209,9 @@ void Scene::end_frame() {
 
 // The frame ----------------------------------------------------------------------------------
 
-void Scene::run_physics(double game_dt) { physics_->advance(game_dt); }
+void RunningScene::run_physics(double game_dt) { physics_->advance(game_dt); }
 
-void Scene::run_behaviours() {
+void RunningScene::run_behaviours() {
   std::size_t count = behaviours_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Behaviour* b = behaviours_[i];
@@ -228,9 +227,9 @@ void Scene::run_behaviours() {
   }
 }
 
-void Scene::run_routines() { routines_->resume_due(); }
+void RunningScene::run_routines() { routines_->resume_due(); }
 
-void Scene::run_late_update(float game_dt, float real_dt) {
+void RunningScene::run_late_update(float game_dt, float real_dt) {
   navigation_->update(game_dt);
   const std::size_t count = late_update_.size();
   for (std::size_t i = 0; i < count && i < late_update_.size(); ++i) {
@@ -239,11 +238,11 @@ void Scene::run_late_update(float game_dt, float real_dt) {
   std::erase(late_update_, static_cast<Component*>(nullptr));
 }
 
-void Scene::add_late_update(Component& c) {
+void RunningScene::add_late_update(Component& c) {
   if (std::find(late_update_.begin(), late_update_.end(), &c) == late_update_.end()) late_update_.push_back(&c);
 }
 
-void Scene::remove_late_update(Component& c) {
+void RunningScene::remove_late_update(Component& c) {
   std::replace(late_update_.begin(), late_update_.end(), &c, static_cast<Component*>(nullptr));
 }
 
@@ -256,17 +255,17 @@ void tell(SceneObject& self, std::vector<std::unique_ptr<Behaviour>>& behaviours
   const std::size_t n = behaviours.size();
   for (std::size_t i = 0; i < n; ++i) {
     Behaviour* b = behaviours[i].get();
-    Scene::guarded([&] { (b->*hook)(other); });
+    guarded([&] { (b->*hook)(other); });
   }
 }
 }  // namespace
 
-void Scene::deliver_trigger_begin(SceneObject& a, SceneObject& b) {
+void RunningScene::deliver_trigger_begin(SceneObject& a, SceneObject& b) {
   tell(a, a.behaviours_, b, &Behaviour::on_trigger_begin);
   tell(b, b.behaviours_, a, &Behaviour::on_trigger_begin);
 }
 
-void Scene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
+void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
   tell(a, a.behaviours_, b, &Behaviour::on_collision_begin);
   tell(b, b.behaviours_, a, &Behaviour::on_collision_begin);
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The runtime's side of a scene's navigation: the bake at load and the crowd's advance each
+// frame, behind the Navigation contract.
+
+#include "platform/Navigation.h"
+
+namespace horde {
+
+class Scene;
+
+class SceneNavigation final : public Navigation {
+ public:
+  SceneNavigation(Scene& scene, const NavigationSettings& settings);
+  ~SceneNavigation();
+
+  /// The navigation of a scene a component holds. Every scene's navigation is one.
+  static SceneNavigation& of(Navigation& navigation) { return static_cast<SceneNavigation&>(navigation); }
+
+  /// Bakes the mesh from the scene's static colliders. Called once the scene is built.
+  void bake();
+  /// Advances the crowd and moves the agents' objects.
+  void update(float game_dt);
+
+  using Navigation::Impl;
+  Impl& impl() { return *impl_; }
+};
+
+}  // namespace horde

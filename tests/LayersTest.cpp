@@ -58,4 +58,32 @@ TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
   EXPECT_GT(files, 0);
 }
 
+// The public headers are the contract: they name each other, the standard library and glm
+// (the contract's vectors and rotations), never a private header of the platform or a library
+// the platform hides.
+TEST(Layers, PublicHeadersIncludeOnlyTheContract) {
+  const fs::path include_dir = fs::path(HORDE_SOURCE_DIR) / "platform" / "include";
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(include_dir / "platform")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::ifstream in(entry.path());
+    int line_number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++line_number;
+      const auto include = parse_include(line);
+      if (!include) continue;
+      const std::string& name = include->name;
+      const std::string where = entry.path().string() + ":" + std::to_string(line_number) + ": " + name;
+      if (include->opener == '<') {
+        const bool standard = name.find('/') == std::string::npos && name.find('.') == std::string::npos;
+        EXPECT_TRUE(standard || name.rfind("glm/", 0) == 0) << where;
+      } else {
+        EXPECT_TRUE(name.rfind("platform/", 0) == 0 && fs::exists(include_dir / name)) << where;
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
 }  // namespace

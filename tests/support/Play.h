@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Runtime.h"
+#include "platform/SceneObject.h"
 #include "scene/RunningScene.h"
 #include "platform/Ui.h"
 

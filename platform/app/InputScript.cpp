@@ -187,8 +187,7 @@ void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::stri
 }  // namespace
 
 FrameInput script_frame(const std::vector<ScriptCommand>& commands, float dt, std::string& warning) {
-  FrameInput in;
-  in.dt = dt;
+  FrameInput in(dt);
   for (const auto& c : commands) {
     if (c.kind == ScriptCommand::Kind::Down || c.kind == ScriptCommand::Kind::Up) {
       in.keys.push_back({c.key, c.kind == ScriptCommand::Kind::Down});

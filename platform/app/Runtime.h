@@ -57,7 +57,9 @@ struct KeyEvent {
 
 /// What one frame is fed with: its real length and the input that arrives before it runs.
 struct FrameInput {
-  float dt = 1.0f / 60.0f;  // real seconds
+  explicit FrameInput(float frame_dt = 1.0f / 60.0f) : dt(frame_dt) {}
+
+  float dt;  // real seconds
   std::vector<KeyEvent> keys;
   /// Acts after the key edges and before the queued calls are delivered: an input script's
   /// place, look, move and call commands, the window's clicks on buttons.

@@ -1,10 +1,8 @@
 #include "enemies/boss.h"
 
-
 namespace horde {
 
 HORDE_REGISTER(boss);
-HORDE_REGISTER(moving);
 
 void boss::on_create() {
   forward->play();
@@ -21,7 +19,5 @@ void boss::oldun() {
   ol->play("Ol");
   win->play();
 }
-
-void moving::on_create() { animatorum = object().get<AnimationComponent>(); }
 
 }  // namespace horde

@@ -6,7 +6,6 @@
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Effects.h"
-#include "platform/Navigation.h"
 #include "platform/Registry.h"
 
 namespace horde {
@@ -35,22 +34,6 @@ class boss : public Behaviour {
   void oldun();
 
   Ref<AnimationComponent> ol;
-};
-
-/// A walker: holds an agent, a target and an animation component; it only finds the latter.
-class moving : public Behaviour {
-  HORDE_BEHAVIOUR(moving)
- public:
-  static void describe(ClassBuilder<moving>& c) {
-    c.state("ajan", &moving::ajan).state("hedef", &moving::hedef).state("animatorum", &moving::animatorum);
-  }
-
- private:
-  void on_create() override;
-
-  Ref<NavigationAgent> ajan;
-  Ref<SceneObject> hedef;
-  Ref<AnimationComponent> animatorum;
 };
 
 }  // namespace horde

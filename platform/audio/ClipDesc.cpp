@@ -29,7 +29,7 @@ class NoiseSource {
 
 // Everything needed to render one sounding tone: a layer, or one note of a track.
 struct Tone {
-  Waveform waveform = Waveform::sine;
+  Waveform waveform = Waveform::Sine;
   double start = 0.0;     // s
   double length = 0.0;    // s
   double f0 = 440.0, f1 = 440.0;
@@ -57,11 +57,11 @@ double envelope_level(const Envelope& e, double t, double length) {
 
 double wave(Waveform w, double phase, double duty) {
   switch (w) {
-    case Waveform::sine: return std::sin(kTwoPi * phase);
-    case Waveform::square: return phase < duty ? 1.0 : -1.0;
-    case Waveform::saw: return 2.0 * phase - 1.0;
-    case Waveform::triangle: return 4.0 * std::abs(phase - 0.5) - 1.0;
-    case Waveform::noise: break;  // handled by the caller
+    case Waveform::Sine: return std::sin(kTwoPi * phase);
+    case Waveform::Square: return phase < duty ? 1.0 : -1.0;
+    case Waveform::Saw: return 2.0 * phase - 1.0;
+    case Waveform::Triangle: return 4.0 * std::abs(phase - 0.5) - 1.0;
+    case Waveform::Noise: break;  // handled by the caller
   }
   return 0.0;
 }
@@ -90,7 +90,7 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
       f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
 
     double x;
-    if (tone.waveform == Waveform::noise) {
+    if (tone.waveform == Waveform::Noise) {
       x = held;
       phase += f / kSampleRate;
       if (phase >= 1.0) {

@@ -17,7 +17,7 @@
 
 namespace horde::audio {
 
-enum class Waveform { sine, square, saw, triangle, noise };
+enum class Waveform { Sine, Square, Saw, Triangle, Noise };
 
 /// Attack, decay, sustain, release. Attack and decay run from the start of the sound, release
 /// ends with it; where they do not fit in a short sound they are shortened in proportion.
@@ -38,7 +38,7 @@ struct Modulation {
 /// frequency over its duration. For noise the frequency is the rate at which new random
 /// values are drawn (high: hiss; low: rumble).
 struct Layer {
-  Waveform waveform = Waveform::sine;
+  Waveform waveform = Waveform::Sine;
   float start_frequency = 440.0f;
   std::optional<float> end_frequency;  // unset: no sweep
   float delay = 0.0f;                  // s after the clip starts
@@ -63,7 +63,7 @@ struct Note {
 
 /// One voice of music: its notes play one after another, each shaped by the envelope.
 struct Track {
-  Waveform waveform = Waveform::square;
+  Waveform waveform = Waveform::Square;
   float volume = 0.5f;
   float duty = 0.5f;
   float gate = 0.9f;                   // sounding fraction of each note, 0..1 (1 = legato)

@@ -14,11 +14,11 @@ audio::Waveform read_wave(JsonReader& r, const std::string& key, audio::Waveform
   std::string name;
   r.read(key, name);
   if (name.empty()) return fallback;
-  if (name == "sine") return audio::Waveform::sine;
-  if (name == "square") return audio::Waveform::square;
-  if (name == "saw") return audio::Waveform::saw;
-  if (name == "triangle") return audio::Waveform::triangle;
-  if (name == "noise") return audio::Waveform::noise;
+  if (name == "sine") return audio::Waveform::Sine;
+  if (name == "square") return audio::Waveform::Square;
+  if (name == "saw") return audio::Waveform::Saw;
+  if (name == "triangle") return audio::Waveform::Triangle;
+  if (name == "noise") return audio::Waveform::Noise;
   r.fail(key, "unknown waveform '" + name + "' (sine, square, saw, triangle, noise)");
 }
 

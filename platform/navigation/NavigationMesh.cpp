@@ -204,15 +204,15 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
 
   bool regions = false;
   switch (s.partition) {
-    case Partition::watershed:
+    case Partition::Watershed:
       regions = rcBuildDistanceField(&ctx, *im.compact) &&
                 rcBuildRegions(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
       break;
-    case Partition::monotone:
+    case Partition::Monotone:
       regions =
           rcBuildRegionsMonotone(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
       break;
-    case Partition::layers:
+    case Partition::Layers:
       regions = rcBuildLayerRegions(&ctx, *im.compact, 0, cfg.minRegionArea);
       break;
   }

@@ -19,9 +19,9 @@ namespace horde::nav {
 
 /// How the walkable area is cut into regions before polygons are built.
 enum class Partition {
-  watershed,  // best polygons, slowest; the usual choice for a bake at load
-  monotone,   // fastest, long thin polygons
-  layers,     // in between; good with many small obstacles
+  Watershed,  // best polygons, slowest; the usual choice for a bake at load
+  Monotone,   // fastest, long thin polygons
+  Layers,     // in between; good with many small obstacles
 };
 
 /// Voxel and agent settings of a bake. Lengths in world units, angles in degrees. The agent
@@ -41,7 +41,7 @@ struct BakeSettings {
   int verts_per_poly = 6;          // 3..6
   float detail_sample_distance = 6.0f;   // in cells; below 0.9 no height detail is sampled
   float detail_sample_max_error = 1.0f;  // in cell heights
-  Partition partition = Partition::watershed;
+  Partition partition = Partition::Watershed;
 };
 
 /// Appends the 12 triangles of an oriented box to `vertices` / `indices`, wound with their

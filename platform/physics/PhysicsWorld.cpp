@@ -28,23 +28,23 @@ constexpr std::uint32_t kMaxShapes = 1u << kShapeBits;
 // Every role has its own group, so the pairing rules of the header are exactly these masks
 // (Bullet's defaults would file kinematic bodies and triggers under "static" and drop pairs).
 enum Group : int {
-  kStaticSolid = 1 << 0,
-  kKinematicSolid = 1 << 1,
-  kDynamicSolid = 1 << 2,
-  kStaticTrigger = 1 << 3,
-  kMovingTrigger = 1 << 4,
-  kQuery = 1 << 5,
+  StaticSolid = 1 << 0,
+  KinematicSolid = 1 << 1,
+  DynamicSolid = 1 << 2,
+  StaticTrigger = 1 << 3,
+  MovingTrigger = 1 << 4,
+  Query = 1 << 5,
 };
-constexpr int kAllSolids = kStaticSolid | kKinematicSolid | kDynamicSolid;
-constexpr int kAllTriggers = kStaticTrigger | kMovingTrigger;
+constexpr int kAllSolids = StaticSolid | KinematicSolid | DynamicSolid;
+constexpr int kAllTriggers = StaticTrigger | MovingTrigger;
 
 int mask_of(int group) {
   switch (group) {
-    case kStaticSolid: return kDynamicSolid | kMovingTrigger | kQuery;
-    case kKinematicSolid: return kDynamicSolid | kAllTriggers | kQuery;
-    case kDynamicSolid: return kAllSolids | kAllTriggers | kQuery;
-    case kStaticTrigger: return kKinematicSolid | kDynamicSolid | kQuery;
-    case kMovingTrigger: return kAllSolids | kQuery;
+    case StaticSolid: return DynamicSolid | MovingTrigger | Query;
+    case KinematicSolid: return DynamicSolid | kAllTriggers | Query;
+    case DynamicSolid: return kAllSolids | kAllTriggers | Query;
+    case StaticTrigger: return KinematicSolid | DynamicSolid | Query;
+    case MovingTrigger: return kAllSolids | Query;
     default: return 0;
   }
 }
@@ -121,7 +121,7 @@ struct PhysicsWorld::Impl {
       if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
           !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
         return false;
-      if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kQuery) return true;
+      if ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & Query) return true;
       const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
       const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
       if (a->getUserIndex() == b->getUserIndex()) return false;  // parts of one body
@@ -276,12 +276,12 @@ struct PhysicsWorld::Impl {
     part.shape_index = static_cast<int>(shape);
     part.object->setCollisionShape(built.shape);
     if (body.kind == BodyKind::Static) {
-      part.group = kStaticTrigger;
+      part.group = StaticTrigger;
       part.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
       part.object->setActivationState(ISLAND_SLEEPING);
     } else {
-      part.group = kMovingTrigger;
+      part.group = MovingTrigger;
       part.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
       part.object->setActivationState(DISABLE_DEACTIVATION);
@@ -298,11 +298,11 @@ struct PhysicsWorld::Impl {
     part.shape_index = static_cast<int>(index);
     set_surface(*part.object, shape);
     if (body.kind == BodyKind::Kinematic) {
-      part.group = kKinematicSolid;
+      part.group = KinematicSolid;
       part.object->setCollisionFlags(part.object->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       part.object->setActivationState(DISABLE_DEACTIVATION);
     } else {
-      part.group = kStaticSolid;
+      part.group = StaticSolid;
     }
     return part;
   }
@@ -318,7 +318,7 @@ struct PhysicsWorld::Impl {
     } else if (solids.size() == 1 && built[solids[0]].local == btTransform::getIdentity()) {
       shape = built[solids[0]].shape;
       part.shape_index = static_cast<int>(solids[0]);
-      part.group = kDynamicSolid;
+      part.group = DynamicSolid;
     } else {
       auto compound = std::make_unique<btCompoundShape>(/*enableDynamicAabbTree=*/solids.size() > 8,
                                                         static_cast<int>(solids.size()));
@@ -327,7 +327,7 @@ struct PhysicsWorld::Impl {
         part.child_shapes.push_back(static_cast<std::uint16_t>(index));
       }
       shape = body.storage.shapes.emplace_back(std::move(compound)).get();
-      part.group = kDynamicSolid;
+      part.group = DynamicSolid;
     }
 
     btVector3 inertia(1.0f, 1.0f, 1.0f);
@@ -600,7 +600,7 @@ struct PhysicsWorld::Impl {
     }
 
     bool skipped(const Body& b, std::uint32_t index) const {
-      return b.shapes[index].layer == kIgnoreRaycastLayer;
+      return b.shapes[index].layer == kIgnoreRaysLayer;
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -642,7 +642,7 @@ struct PhysicsWorld::Impl {
     const btVector3 to = to_bt(origin + unit * max_length);
 
     ClosestRay callback(*this, from, to);
-    callback.m_collisionFilterGroup = kQuery;
+    callback.m_collisionFilterGroup = Query;
     callback.m_collisionFilterMask = kAllSolids | (rays_hit_triggers ? kAllTriggers : 0);
     // GJK is exact to float precision on the round shapes; the default sub-simplex cast is
     // off by millimetres.
@@ -735,7 +735,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<ShapeKey> keys;
     OverlapCollector collector(*this, &query, keys);
-    collector.m_collisionFilterGroup = kQuery;
+    collector.m_collisionFilterGroup = Query;
     collector.m_collisionFilterMask = kAllSolids | kAllTriggers;
     world.contactTest(&query, collector);
 

@@ -15,6 +15,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/Physics.h"
+
 namespace horde::physics {
 
 /// Handle to a body: a slot index plus a generation. Once the body is removed its id goes stale;
@@ -51,7 +53,7 @@ struct ShapeDesc {
 
   /// A trigger reports contacts with solid shapes of other bodies but never pushes anything.
   bool is_trigger = false;
-  /// Only PhysicsWorld::kIgnoreRaycastLayer means anything here: rays skip those shapes.
+  /// Rays skip shapes on kIgnoreRaysLayer; set_layers_collide filters pairs by layer.
   int layer = 0;
   /// Surface response of solid shapes. A contact bounces by the product of the two
   /// bounciness values (0 = dead, 1 = elastic). A dynamic body with several solid shapes uses the
@@ -127,10 +129,8 @@ struct ContactBegin {
 ///     and shapes of the same body never meet.
 class PhysicsWorld {
  public:
-  /// Shapes on this layer are skipped by ray casts (not by sphere overlaps).
-  static constexpr int kIgnoreRaycastLayer = 2;
-  /// The step the runtime uses; drag is calibrated to it.
-  static constexpr float kFixedStep = 0.02f;
+  /// The step the runtime uses (Physics::kStep); drag is calibrated to it.
+  static constexpr float kFixedStep = static_cast<float>(Physics::kStep);
 
   explicit PhysicsWorld(glm::vec3 gravity = {0.0f, -9.81f, 0.0f});
   ~PhysicsWorld();
@@ -184,7 +184,7 @@ class PhysicsWorld {
   const std::vector<ContactBegin>& contact_begins() const;
 
   /// Closest hit along direction (need not be normalised) within max_length, skipping shapes on
-  /// kIgnoreRaycastLayer, disabled bodies and, unless set_rays_hit_triggers(true), triggers.
+  /// kIgnoreRaysLayer, disabled bodies and, unless set_rays_hit_triggers(true), triggers.
   std::optional<RayHit> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_length) const;
   /// Default false.
   void set_rays_hit_triggers(bool hit);

@@ -7,10 +7,10 @@ namespace horde {
 namespace {
 const char* shape_name(Mesh::Shape s) {
   switch (s) {
-    case Mesh::Shape::box: return "box";
-    case Mesh::Shape::sphere: return "sphere";
-    case Mesh::Shape::capsule: return "capsule";
-    case Mesh::Shape::cylinder: return "cylinder";
+    case Mesh::Shape::Box: return "box";
+    case Mesh::Shape::Sphere: return "sphere";
+    case Mesh::Shape::Capsule: return "capsule";
+    case Mesh::Shape::Cylinder: return "cylinder";
   }
   return "box";
 }

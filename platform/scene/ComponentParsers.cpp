@@ -196,10 +196,10 @@ std::unique_ptr<Component> parse_mesh(JsonReader& r) {
   auto m = std::make_unique<Mesh>();
   std::string shape = "box";
   r.read("shape", shape);
-  if (shape == "box") m->shape = Mesh::Shape::box;
-  else if (shape == "sphere") m->shape = Mesh::Shape::sphere;
-  else if (shape == "capsule") m->shape = Mesh::Shape::capsule;
-  else if (shape == "cylinder") m->shape = Mesh::Shape::cylinder;
+  if (shape == "box") m->shape = Mesh::Shape::Box;
+  else if (shape == "sphere") m->shape = Mesh::Shape::Sphere;
+  else if (shape == "capsule") m->shape = Mesh::Shape::Capsule;
+  else if (shape == "cylinder") m->shape = Mesh::Shape::Cylinder;
   else r.fail("shape", "unknown shape '" + shape + "' (box, sphere, capsule, cylinder)");
   r.read("size", m->size);
   if (m->size.x < 0.0f || m->size.y < 0.0f || m->size.z < 0.0f) r.fail("size", "must not be negative");

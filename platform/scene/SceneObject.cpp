@@ -1,5 +1,7 @@
 #include "platform/SceneObject.h"
 
+#include <cassert>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/Behaviour.h"
@@ -36,6 +38,12 @@ void SceneObject::refresh_active(bool parent_active) {
 
 void SceneObject::set_parent(SceneObject* parent) {
   if (parent == parent_) return;
+  for (const SceneObject* up = parent; up; up = up->parent_) {
+    if (up == this) {
+      assert(!"set_parent: the new parent is this object or one of its descendants; detach it first");
+      return;
+    }
+  }
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);

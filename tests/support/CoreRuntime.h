@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "platform/Behaviour.h"
 #include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
+#include "support/TempDir.h"
 
 namespace horde::testing {
 
@@ -35,12 +35,8 @@ inline std::unique_ptr<Runtime> open_fixture(const std::string& file, int index 
   return runtime;
 }
 
-/// A scratch directory for this test binary's temp files.
-inline std::filesystem::path scratch_dir() {
-  auto dir = std::filesystem::temp_directory_path() / ("horde-coretests-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+/// A scratch directory for this test process's temp files, removed when the process exits.
+inline std::filesystem::path scratch_dir() { return process_temp_dir().path(); }
 
 inline std::filesystem::path write_temp(const std::string& name, const std::string& text) {
   const auto path = scratch_dir() / name;

@@ -10,8 +10,8 @@ namespace horde {
 class Mesh : public Component {
   HORDE_COMPONENT(Mesh)
  public:
-  enum class Shape { box, sphere, capsule, cylinder };
-  Shape shape = Shape::box;
+  enum class Shape { Box, Sphere, Capsule, Cylinder };
+  Shape shape = Shape::Box;
   Vec3 size{1.0f};    // full extents of the shape's bounding box
   Vec3 center{0.0f};  // local offset
   Vec3 colour{0.8f};  // linear RGB, 0..1

@@ -48,7 +48,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   // Hierarchy ---------------------------------------------------------------------------------
   SceneObject* parent() const { return parent_; }
   const std::vector<SceneObject*>& children() const { return children_; }
-  /// Re-parents, keeping the local pose.
+  /// Re-parents, keeping the local pose; nullptr makes it a root. This object itself or one of
+  /// its descendants would make a cycle: that is refused (it asserts; in release nothing changes).
   void set_parent(SceneObject* parent);
   /// The first object named `name` in this object's subtree (itself included), or nullptr.
   SceneObject* find_in_subtree(std::string_view name);

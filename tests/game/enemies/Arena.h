@@ -11,6 +11,7 @@
 
 #include "enemies/boss.h"
 #include "enemies/dusman.h"
+#include "enemies/moving.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
 #include "app/Runtime.h"

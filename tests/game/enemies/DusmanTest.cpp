@@ -213,6 +213,31 @@ TEST(DusmanTemplates, FirstLevelTemplatesDifferAndHoldEverySixDeathStatesBetween
   EXPECT_NE(b.win.try_get(), b.forward.try_get());
 }
 
+// The weapons shoot from the camera along its forward axis: a level shot from the first level's
+// real eye height must meet every template standing on the floor, the smallest too.
+TEST(DusmanTemplates, ALevelShotFromThePlayersEyeHitsEveryFirstLevelZombie) {
+  Arena level(1, 1);
+  level.frame();
+  Scene& scene = *level.runtime.scene();
+  const Vec3 eye = level.obj("PlayerCamera").position();
+  const kontrol& k = level.k();
+  ASSERT_EQ(k.dusmanlar.size(), 3u);
+  for (std::size_t i = 0; i < k.dusmanlar.size(); ++i) {
+    SceneObject& t = k.dusmanlar[i];
+    SCOPED_TRACE(t.name());
+    SceneObject& z = scene.spawn(t, Vec3(eye.x, 0.0f, eye.z + 6.0f), identity_rotation());
+    level.frame();  // the agent stands it on the navigation mesh
+    EXPECT_NEAR(z.position().y, 0.0f, 0.05f);
+    const Vec3 level_aim(z.position().x - eye.x, 0.0f, z.position().z - eye.z);
+    const auto hit = scene.physics().ray_cast(eye, level_aim, 60.0f);
+    ASSERT_TRUE(hit.has_value()) << "the shot at height " << eye.y << " met nothing";
+    const SceneObject* met = hit->object.try_get();
+    EXPECT_EQ(met, &z) << "the shot at height " << eye.y << " met " << (met ? met->name() : "a removed object");
+    scene.remove(z);
+    level.frame();
+  }
+}
+
 TEST(DusmanTemplates, ARayFromThePlayerHitsAFirstLevelZombie) {
   Arena level(1, 1);
   level.frame();

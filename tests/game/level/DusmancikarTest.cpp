@@ -183,12 +183,31 @@ class PlayerContactProbe : public Behaviour {
 };
 HORDE_REGISTER(PlayerContactProbe);
 
+// The zombies come for the player wherever it stays, not for a point of the arena.
+TEST(DusmancikarFirstLevel, ZombiesComeForAPlayerWhoStaysInACorner) {
+  Arena level(1, 3);
+  kontrol& k = level.k();
+  k.Dusmancikmasuresi = 1.0f;
+  SceneObject& player = level.obj("Player");
+  const Vec3 corner{-16.0f, 1.0f, -16.0f};
+  player.set_position(corner);
+  level.seconds(30.0);
+  ASSERT_FALSE(level.spawned().empty());
+  for (SceneObject* z : level.spawned()) {
+    const auto destination = z->find<NavigationAgent>()->destination();
+    ASSERT_TRUE(destination.has_value()) << z->name();
+    EXPECT_LT(std::hypot(destination->x - corner.x, destination->z - corner.z), 0.5f) << z->name();
+  }
+  EXPECT_LT(k.saglik, 100.0f) << "no zombie reached the player in the corner";
+}
+
 TEST(DusmancikarFirstLevel, FiveMinutesAtTheTargetEndInGameOverByTheZombiesThatReachedThePlayer) {
   Arena level(1, 3);
   kontrol& k = level.k();
   k.Dusmancikmasuresi = 1.0f;
   SceneObject& player = level.obj("Player");
-  player.set_position(k.hedef_nokta->position() + Vec3(0.0f, 1.0f, 0.0f));
+  ASSERT_EQ(k.hedef_nokta.try_get(), &player);
+  player.set_position({0.0f, 1.0f, 0.0f});  // the middle of the arena
   auto& probe = static_cast<PlayerContactProbe&>(player.add_behaviour(std::make_unique<PlayerContactProbe>()));
 
   // Five minutes of frames at 60 Hz: game time stands still once game over sets the scale to 0.
@@ -223,7 +242,7 @@ TEST(DusmancikarFirstLevel, FiveMinutesAtTheTargetEndInGameOverByTheZombiesThatR
   for (SceneObject* z : zombies) {
     if (hurt.count(z->id())) continue;
     const Vec3 d = z->position() - player.position();
-    EXPECT_GT(std::hypot(d.x, d.z), 0.6f * 0.85f + 0.4f - 0.1f) << z->name() << " " << z->id();
+    EXPECT_GT(std::hypot(d.x, d.z), 0.6f * 0.95f + 0.4f - 0.1f) << z->name() << " " << z->id();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/Play.h"
+#include "support/TempDir.h"
 
 namespace horde {
 namespace {
@@ -385,8 +386,8 @@ std::string label_of(const nlohmann::json& dump, const std::string& name) {
 }
 
 TEST(KontrolHeadless, FirstLevelRunsAScriptedGame) {
-  const auto out = std::filesystem::path(::testing::TempDir()) / "kontrol_headless.jsonl";
-  std::filesystem::remove(out);
+  const testing::TempDir dir;
+  const auto out = dir.file("kontrol_headless.jsonl");
   const std::string command = std::string("\"") + HORDE_EXE + "\" run --scene 1 --frames 300 --script \"" +
                               (kDir / "script.txt").string() + "\" --dump \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

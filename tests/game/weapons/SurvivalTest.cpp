@@ -1,5 +1,6 @@
-// The first level played headless by a bot: the player holds position at the zombies' target,
-// turns to the nearest living zombie every frame with the input script's `look`, and fires.
+// The first level played headless by a bot: the player holds position in the middle of the
+// arena, where the zombies come for it, turns to the nearest living zombie every frame with the
+// input script's `look`, and fires.
 // The bot needs the zombies' positions each frame, so it drives the runner's frame loop
 // in-process with the same script commands instead of a fixed script file.
 
@@ -45,7 +46,7 @@ Outcome play(bool firing) {
   Runtime runtime{RuntimeOptions{HORDE_CONTENT_DIR, 7, false}};
   runtime.open_scene(1);
   Scene& scene = *runtime.scene();
-  const Vec3 stand = scene.find_by_name("ZombieTarget")->position() + Vec3(0.0f, 1.0f, 0.0f);
+  const Vec3 stand{0.0f, 1.0f, 0.0f};
   SceneObject& eye = *scene.find_by_name("PlayerCamera");
   SceneObject& game_over = *scene.find_by_name("GameOverCanvas");
   keles& rifle = *scene.find_by_name("Keles")->find<keles>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/CoreRuntime.h"
+#include "support/TempDir.h"
 
 namespace horde::testing {
 namespace {
@@ -39,9 +40,9 @@ std::vector<nlohmann::json> read_dumps(const std::filesystem::path& file) {
 }
 
 TEST(Runner, RunsTheMenuAndAppendsOneDumpPerRequestAndAtTheEnd) {
-  const auto dump = scratch_dir() / "menu.jsonl";
-  std::filesystem::remove(dump);
-  const auto script = write_temp("menu-script.txt", "# a dump midway\nat 4 dump\n");
+  const TempDir dir;
+  const auto dump = dir.file("menu.jsonl");
+  const auto script = dir.write("menu-script.txt", "# a dump midway\nat 4 dump\n");
   const Outcome out = run_horde("run --scene 0 --frames 10 --script " + script.string() + " --dump " + dump.string());
   ASSERT_EQ(out.status, 0) << out.output;
   const auto dumps = read_dumps(dump);
@@ -59,9 +60,9 @@ TEST(Runner, RunsTheMenuAndAppendsOneDumpPerRequestAndAtTheEnd) {
 }
 
 TEST(Runner, RefusesBadInputWithAMessageAndNoRun) {
-  const auto dump = scratch_dir() / "never.jsonl";
-  std::filesystem::remove(dump);
-  const auto bad_script = write_temp("bad-script.txt", "at 1 tap 1\nat 2 hop q\n");
+  const TempDir dir;
+  const auto dump = dir.file("never.jsonl");
+  const auto bad_script = dir.write("bad-script.txt", "at 1 tap 1\nat 2 hop q\n");
   struct Case {
     std::string arguments;
     int status;

@@ -37,7 +37,7 @@ TEST(ClipSynthesis, LengthIsTheEndOfTheLastLayerOrTrack) {
     float seconds;
   };
   ClipDesc delayed;
-  delayed.layers = {tone(Waveform::sine, 440, 0.2f), tone(Waveform::noise, 3000, 0.3f, 0.4f)};
+  delayed.layers = {tone(Waveform::Sine, 440, 0.2f), tone(Waveform::Noise, 3000, 0.3f, 0.4f)};
   ClipDesc music;  // 120 bpm: a beat is 0.5 s; the longest track sets the length
   music.tempo = 120;
   music.tracks.resize(2);
@@ -50,7 +50,7 @@ TEST(ClipSynthesis, LengthIsTheEndOfTheLastLayerOrTrack) {
   ClipDesc both = delayed;
   both.tracks = music.tracks;
   const Case cases[] = {
-      {"one layer", effect({tone(Waveform::square, 220, 0.25f)}), 0.25f},
+      {"one layer", effect({tone(Waveform::Square, 220, 0.25f)}), 0.25f},
       {"delayed layer", delayed, 0.7f},
       {"music", music, 2.0f},
       {"rest at the end keeps the bar", trailing_rest, 4.0f},
@@ -67,11 +67,11 @@ TEST(ClipSynthesis, LengthIsTheEndOfTheLastLayerOrTrack) {
 }
 
 TEST(ClipSynthesis, EveryWaveformSoundsAndPitchIsRight) {
-  for (Waveform w : {Waveform::sine, Waveform::square, Waveform::saw, Waveform::triangle, Waveform::noise}) {
+  for (Waveform w : {Waveform::Sine, Waveform::Square, Waveform::Saw, Waveform::Triangle, Waveform::Noise}) {
     ClipDesc d = effect({tone(w, 441, 1.0f)});
     const Clip clip = synthesise(d);
     EXPECT_GT(clip.peak(), 10000) << static_cast<int>(w);
-    if (w != Waveform::noise) {
+    if (w != Waveform::Noise) {
       // Skip the attack; 441 Hz gives 441 periods a second.
       EXPECT_NEAR(rising_crossings(clip, 4410, 4410 + kSampleRate / 2), 220, 2) << static_cast<int>(w);
     }
@@ -79,7 +79,7 @@ TEST(ClipSynthesis, EveryWaveformSoundsAndPitchIsRight) {
 }
 
 TEST(ClipSynthesis, SweepEnvelopeAndDeterminism) {
-  Layer l = tone(Waveform::sine, 200, 1.0f);
+  Layer l = tone(Waveform::Sine, 200, 1.0f);
   l.end_frequency = 800.0f;
   l.envelope = {0.1f, 0.1f, 0.5f, 0.2f};
   const Clip clip = synthesise(effect({l}));
@@ -90,7 +90,7 @@ TEST(ClipSynthesis, SweepEnvelopeAndDeterminism) {
   EXPECT_EQ(clip.samples.front(), 0);
   EXPECT_LT(std::abs(clip.samples.back()), 200);
 
-  ClipDesc noisy = effect({tone(Waveform::noise, 8000, 0.2f)});
+  ClipDesc noisy = effect({tone(Waveform::Noise, 8000, 0.2f)});
   EXPECT_EQ(synthesise(noisy).samples, synthesise(noisy).samples);
   ClipDesc other_seed = noisy;
   other_seed.seed = 7;
@@ -99,7 +99,7 @@ TEST(ClipSynthesis, SweepEnvelopeAndDeterminism) {
 
 TEST(ClipSynthesis, LoudMixIsScaledNotClipped) {
   ClipDesc d;
-  for (int i = 0; i < 6; ++i) d.layers.push_back(tone(Waveform::square, 100, 0.3f));
+  for (int i = 0; i < 6; ++i) d.layers.push_back(tone(Waveform::Square, 100, 0.3f));
   d.volume = 2.0f;
   const Clip clip = synthesise(d);
   EXPECT_LE(clip.peak(), 32767);
@@ -107,7 +107,7 @@ TEST(ClipSynthesis, LoudMixIsScaledNotClipped) {
 }
 
 TEST(ClipSynthesis, LoopFlagIsCarried) {
-  ClipDesc d = effect({tone(Waveform::sine, 300, 0.1f)});
+  ClipDesc d = effect({tone(Waveform::Sine, 300, 0.1f)});
   d.loop = true;
   EXPECT_TRUE(synthesise(d).loop);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace horde::audio {
 namespace {
 
@@ -50,10 +52,8 @@ void write_wav(const fs::path& path, const std::vector<std::int16_t>& samples, c
 
 class WavFile : public ::testing::Test {
  protected:
-  fs::path path_ = fs::temp_directory_path() /
-                   ("horde_wav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav");
-  void TearDown() override { fs::remove(path_); }
+  horde::testing::TempDir dir_{"horde-wav"};
+  fs::path path_ = dir_.file("clip.wav");
 };
 
 TEST_F(WavFile, RoundTripsMonoAndStereo) {

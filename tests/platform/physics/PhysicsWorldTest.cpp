@@ -132,7 +132,7 @@ TEST(PhysicsRayCast, FiltersAndLength) {
       {.name = "stops short of the target", .length = 4.0f, .hit_user = std::nullopt},
       {.name = "reaches the target", .length = 5.0f, .hit_user = 1},
       {.name = "solid blocker", .blocker = true, .hit_user = 2},
-      {.name = "ignore-raycast layer", .blocker = true, .blocker_layer = PhysicsWorld::kIgnoreRaycastLayer, .hit_user = 1},
+      {.name = "ignore-raycast layer", .blocker = true, .blocker_layer = kIgnoreRaysLayer, .hit_user = 1},
       {.name = "other layers block", .blocker = true, .blocker_layer = 5, .hit_user = 2},
       {.name = "trigger skipped", .blocker = true, .blocker_trigger = true, .hit_user = 1},
       {.name = "trigger met when asked", .blocker = true, .blocker_trigger = true, .rays_hit_triggers = true, .hit_user = 2},
@@ -483,7 +483,7 @@ TEST(PhysicsOverlap, ReturnsEveryOverlappingShapeInBodyThenShapeOrder) {
                                               at(sphere_shape(0.2f, 21), {0.0f, -0.8f, 0.0f})}));
   world.remove_body(spare);
   const BodyId marker = world.add_body(
-      body_of(BodyKind::Kinematic, {0.0f, 0.0f, 0.5f}, {on_layer(trigger(sphere_shape(0.3f, 30)), PhysicsWorld::kIgnoreRaycastLayer)}));
+      body_of(BodyKind::Kinematic, {0.0f, 0.0f, 0.5f}, {on_layer(trigger(sphere_shape(0.3f, 30)), kIgnoreRaysLayer)}));
   const BodyId hidden = world.add_body(body_of(BodyKind::Static, {0.0f, 0.0f, -0.5f}, {sphere_shape(0.3f, 40)}));
   world.set_enabled(hidden, false);
   world.add_body(body_of(BodyKind::Static, {0.0f, 0.0f, 3.0f}, {sphere_shape(0.3f, 50)}));  // out of reach

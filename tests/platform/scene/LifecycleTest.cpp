@@ -83,6 +83,40 @@ TEST(Lifecycle, AnObjectRunsOnlyWhileEveryAncestorIsActive) {
   EXPECT_EQ(child.disables, 1);
 }
 
+// A parent under its own subtree would make a cycle that every pose and active walk loops on.
+TEST(Lifecycle, ReparentingUnderItsOwnSubtreeIsRefused) {
+  auto rt = open_fixture("lifecycle.json");
+  run_frames(*rt, 1);
+  SceneObject& grand = object_named(*rt, "Grand");
+  SceneObject& parent = object_named(*rt, "Parent");
+  SceneObject& child = object_named(*rt, "Child");
+  grand.set_local_position({1, 2, 3});
+
+  for (SceneObject* below : {&grand, &parent, &child}) {
+    SCOPED_TRACE(below->name());
+    EXPECT_DEBUG_DEATH(grand.set_parent(below), "descendants");
+    EXPECT_EQ(grand.parent(), nullptr);
+    EXPECT_EQ(parent.parent(), &grand);
+    EXPECT_EQ(child.parent(), &parent);
+    EXPECT_EQ(grand.children(), std::vector<SceneObject*>{&parent});
+    EXPECT_EQ(parent.children(), std::vector<SceneObject*>{&child});
+  }
+  EXPECT_DEBUG_DEATH(parent.set_parent(&child), "descendants");
+  EXPECT_EQ(parent.parent(), &grand);
+  EXPECT_EQ(child.children().size(), 0u);
+
+  // The tree still works: poses and the active walk reach the bottom, and a legal move is taken.
+  EXPECT_EQ(child.position(), Vec3(1, 2, 3));
+  grand.set_active(false);
+  EXPECT_FALSE(child.active_in_scene());
+  grand.set_active(true);
+  child.set_parent(&grand);
+  EXPECT_EQ(child.parent(), &grand);
+  EXPECT_TRUE(parent.children().empty());
+  run_frames(*rt, 1);
+  EXPECT_EQ(behaviour_on(*rt, "Child").updates, 2);
+}
+
 TEST(Lifecycle, SettingAnUnchangedFlagTriggersNothing) {
   auto rt = open_fixture("lifecycle.json");
   auto ticks = std::make_shared<int>(0);

@@ -20,16 +20,18 @@
 #include "platform/SceneObject.h"
 #include "scene/RunningScene.h"
 #include "platform/Ui.h"
+#include "support/TempDir.h"
 
 namespace horde::testing {
 
-/// `fixture` with an edit of its JSON, written to a temporary file named after `name`.
+/// `fixture` with an edit of its JSON, written to a temporary file named after `name` (removed
+/// when the test process ends).
 inline std::filesystem::path fixture_variant(const std::filesystem::path& fixture, const std::string& name,
                                              const std::function<void(nlohmann::json&)>& edit) {
   std::ifstream in(fixture);
   auto j = nlohmann::json::parse(in);
   edit(j);
-  const auto out = std::filesystem::path(::testing::TempDir()) / (fixture.stem().string() + "_" + name + ".json");
+  const auto out = process_temp_dir().file(fixture.stem().string() + "_" + name + ".json");
   std::ofstream(out) << j.dump(2);
   return out;
 }

@@ -159,6 +159,22 @@ TEST_P(EveryWeapon, StrikeByTheTagOfWhatItHits) {
   }
 }
 
+TEST_P(EveryWeapon, EveryReferenceEmptyRunsWithKeysPressed) {
+  Arsenal rig(GetParam().cls, [](nlohmann::json& j) {
+    auto& fields = j["objects"][1]["children"][0]["children"][0]["behaviours"][0]["fields"];
+    for (auto& [name, value] : fields.items()) {
+      if (value.is_string()) value = nullptr;
+    }
+  });
+  rig.put_ahead("AmmoBox", 2.0f);
+  const Key keys[] = {Key::Mouse0, Key::Mouse1, Key::R, Key::E};
+  for (int f = 0; f < 120; ++f) rig.frame({keys[f % 4]}, {keys[(f + 3) % 4]});
+  // The creation step ended at `obje`, and every later step at its first missing reference.
+  EXPECT_EQ(rig.strike().KalanMermi, 3);
+  EXPECT_EQ(rig.strike().ToplamMermi, 30);
+  EXPECT_TRUE(rig.obj("AmmoBox").active_in_scene());
+}
+
 INSTANTIATE_TEST_SUITE_P(Weapons, EveryWeapon, ::testing::ValuesIn(kRows), row_name);
 
 // The fire button and the empty magazine, for the firearms ------------------------------------

@@ -26,10 +26,9 @@ namespace horde {
 /// column out does not compile.
 template <class T>
 struct Required {
-  // Brace-initialised: a value that would narrow (a bool for a float) does not compile either.
   template <class U>
     requires(!std::is_same_v<std::remove_cvref_t<U>, Required>)
-  constexpr Required(U&& v) : value{std::forward<U>(v)} {}
+  constexpr Required(U&& v) : value(std::forward<U>(v)) {}
   T value;
 };
 

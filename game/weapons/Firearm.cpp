@@ -1,7 +1,5 @@
 #include "weapons/Firearm.h"
 
-#include "enemies/boss.h"
-#include "enemies/dusman.h"
 #include "platform/Physics.h"
 #include "weapons/mermikutusu.h"
 
@@ -12,68 +10,55 @@ namespace {
 constexpr float kPickupReach = 4.0f;
 constexpr double kReloadDelay = 0.5;
 
-// Effects face along the surface normal they were spawned on.
-Quat facing(Vec3 normal) { return look_rotation(normal, kWorldUp); }
-
 }  // namespace
 
 void Firearm::on_create() {
-  ekle = obje->get<kontrol>();
-  darbegucu = ekle.get()->*build_.damage;
+  take_controller();
   KalanMermi = SarjorKapasite;
-  ToplamMermi_Text->set_text(static_cast<int>(ToplamMermi));
-  KalanMermi_Text->set_text(static_cast<int>(KalanMermi));
-  animatorum = object().get<AnimationComponent>();
+  show_counts();
+  take_animator();
 }
 
 void Firearm::on_update() {
+  fire_button();
+  reload_key();
+  pickup_key();
+}
+
+void Firearm::fire_button() {
   const Input& keys = input();
-  if (build_.automatic ? keys.held(Key::Mouse0) : keys.pressed(Key::Mouse0)) {
-    // Both sides are 32-bit: the next allowed time is kept as a float.
-    const float now = static_cast<float>(time().now());
-    if (atesedebilirmi && now > iceridenatesetmesikligi && KalanMermi != 0) {
-      Ateset();
-      iceridenatesetmesikligi = now + disaridanatesetmesiklik;
-    }
-    // After the shot, so the press that fires the last cartridge also sounds empty.
-    if (KalanMermi == 0) {
-      mermibitti->play();
-      if (build_.reload_when_empty) start_routine(ReloadYap());
-    }
+  if (!(build_.trigger.value == Trigger::Hold ? keys.held(Key::Mouse0) : keys.pressed(Key::Mouse0))) return;
+  const float now = fire_clock();
+  if (atesedebilirmi && now > iceridenatesetmesikligi && KalanMermi != 0) {
+    Ateset();
+    iceridenatesetmesikligi = now + disaridanatesetmesiklik;
   }
-  if (keys.held(Key::R)) start_routine(ReloadYap());
-  if (keys.held(Key::E)) mermial();
+  // After the shot, so the shot that takes the last cartridge also sounds empty.
+  if (KalanMermi == 0) {
+    mermibitti->play();
+    if (build_.empty.value == Empty::SoundAndReload) start_routine(ReloadYap());
+  }
+}
+
+void Firearm::reload_key() {
+  if (input().held(Key::R)) start_routine(ReloadYap());
+}
+
+void Firearm::pickup_key() {
+  if (input().held(Key::E)) mermial();
 }
 
 void Firearm::Ateset() {
   atessesi->play();
   AtesEffect->play();
-  animatorum->play(build_.shot_state);
+  play_shot_state();
   KalanMermi -= 1;
   KalanMermi_Text->set_text(static_cast<int>(KalanMermi));
   hit_scan();
-  if (build_.spawns_bullet) spawn(*Mermi, Mermi_Cikis->position(), Mermi_Cikis->rotation());
+  if (build_.bullet.value) spawn(*Mermi, Mermi_Cikis->position(), Mermi_Cikis->rotation());
 }
 
-void Firearm::hit_scan() {
-  const SceneObject& eye = benimcam->object();
-  const auto hit = physics().ray_cast(eye.position(), eye.forward(), menzil);
-  if (!hit) return;
-  SceneObject& target = *hit->object;
-  if (target.has_tag("Dusman")) {
-    spawn(KanEffect->object(), hit->point, facing(hit->normal));
-    target.get<dusman>()->DarbeVur(darbegucu);
-  } else if (target.has_tag("Devrilebilir_obje")) {
-    target.get<RigidBody>()->add_force(-build_.push * hit->normal, ForceMode::Force);
-  } else {
-    spawn(Mermizi->object(), hit->point, facing(hit->normal));
-  }
-  // The boss's own check casts the same ray into an unchanged world: the first hit answers it.
-  if (build_.hits_boss && target.has_tag("Boss")) {
-    spawn(KanEffect->object(), hit->point, facing(hit->normal));
-    target.get<boss>()->DarbeVur(darbegucu);
-  }
-}
+void Firearm::play_shot_state() { animatorum->play(build_.shot_state.value); }
 
 // Reads the counts afresh after the wait: shots and other reloads may have changed them.
 Routine Firearm::ReloadYap() {
@@ -109,8 +94,7 @@ void Firearm::SarjordoldurmaTeknikFonksiyon(std::optional<std::string_view> tur)
   } else if (*tur != "NormalYaz") {
     return;
   }
-  ToplamMermi_Text->set_text(static_cast<int>(ToplamMermi));
-  KalanMermi_Text->set_text(static_cast<int>(KalanMermi));
+  show_counts();
 }
 
 void Firearm::MermiKaydet(std::int32_t mermisayisi) {

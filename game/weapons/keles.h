@@ -2,21 +2,14 @@
 // The assault rifle: one shot per press of the fire button, a reload of its own when the
 // magazine runs dry, and the flying bullet visual.
 
-#include "weapons/Firearm.h"
+#include "weapons/FirearmRows.h"
 
 namespace horde {
 
 class keles : public Firearm {
   HORDE_BEHAVIOUR(keles)
  public:
-  keles()
-      : Firearm({.damage = &kontrol::KelesGuc,
-                 .automatic = false,
-                 .reload_when_empty = true,
-                 .shot_state = "ak-47_animasyon",
-                 .push = 200.0f,
-                 .hits_boss = true,
-                 .spawns_bullet = true}) {}
+  keles() : Firearm(FirearmRows::keles) {}
 
   bool atesEt = false;  // shown to designers; AtesEt and AtesKes are all that change it
   // Eight on-screen buttons the scene hands over; no step reads them.
@@ -27,18 +20,17 @@ class keles : public Firearm {
   void AtesKes() { atesEt = false; }
 
   static void describe(ClassBuilder<keles>& c) {
-    describe_front(c);
-    c.field("atesEt", &keles::atesEt);
-    describe_magazine(c);
-    describe_bullet(c);
-    c.field("btn1", &keles::btn1)
-        .field("btn2", &keles::btn2)
-        .field("btn3", &keles::btn3)
-        .field("btn4", &keles::btn4)
-        .field("btn5", &keles::btn5)
-        .field("btn6", &keles::btn6)
-        .field("btn7", &keles::btn7)
-        .field("btn8", &keles::btn8);
+    Fields<keles>(c)
+        .animatorum()
+        .heading("AYARLAR").atesedebilirmi().iceridenatesetmesikligi().disaridanatesetmesiklik().menzil()
+        .heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle()
+        .heading("EFEKTLER").AtesEffect().Mermizi().KanEffect()
+        .heading("DIGERLERI").benimcam().ekle().obje().field("atesEt", &keles::atesEt)
+        .heading("SILAH AYARLARI").ToplamMermi().SarjorKapasite().KalanMermi().ToplamMermi_Text().KalanMermi_Text()
+        .darbegucu().Mermi_Cikis().Mermi()
+        .field("btn1", &keles::btn1).field("btn2", &keles::btn2).field("btn3", &keles::btn3)
+        .field("btn4", &keles::btn4).field("btn5", &keles::btn5).field("btn6", &keles::btn6)
+        .field("btn7", &keles::btn7).field("btn8", &keles::btn8);
     c.operation("AtesEt", &keles::AtesEt).operation("AtesKes", &keles::AtesKes);
   }
 };

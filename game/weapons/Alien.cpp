@@ -1,0 +1,7 @@
+#include "weapons/Alien.h"
+
+namespace horde {
+
+HORDE_REGISTER(Alien);
+
+}  // namespace horde

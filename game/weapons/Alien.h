@@ -1,0 +1,26 @@
+#pragma once
+// The alien gun: automatic fire while the button is held, the rifle's damage value and its
+// bullet visual; an empty magazine sounds empty and waits for key R.
+
+#include "weapons/FirearmRows.h"
+
+namespace horde {
+
+class Alien : public Firearm {
+  HORDE_BEHAVIOUR(Alien)
+ public:
+  Alien() : Firearm(FirearmRows::Alien) {}
+
+  static void describe(ClassBuilder<Alien>& c) {
+    Fields<Alien>(c)
+        .animatorum()
+        .heading("AYARLAR").atesedebilirmi().iceridenatesetmesikligi().disaridanatesetmesiklik().menzil()
+        .heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle()
+        .heading("EFEKTLER").AtesEffect().Mermizi().KanEffect()
+        .heading("DIGERLERI").benimcam().ekle().obje()
+        .heading("SILAH AYARLARI").ToplamMermi().SarjorKapasite().KalanMermi().ToplamMermi_Text().KalanMermi_Text()
+        .darbegucu().Mermi_Cikis().Mermi();
+  }
+};
+
+}  // namespace horde

@@ -1,0 +1,7 @@
+#include "weapons/Lazer.h"
+
+namespace horde {
+
+HORDE_REGISTER(Lazer);
+
+}  // namespace horde

@@ -1,0 +1,26 @@
+#pragma once
+// The laser gun: automatic fire on its own damage value, with the bullet visual; an empty
+// magazine sounds empty and waits for key R.
+
+#include "weapons/FirearmRows.h"
+
+namespace horde {
+
+class Lazer : public Firearm {
+  HORDE_BEHAVIOUR(Lazer)
+ public:
+  Lazer() : Firearm(FirearmRows::Lazer) {}
+
+  static void describe(ClassBuilder<Lazer>& c) {
+    Fields<Lazer>(c)
+        .animatorum()
+        .heading("AYARLAR").atesedebilirmi().iceridenatesetmesikligi().disaridanatesetmesiklik().menzil()
+        .heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle()
+        .heading("EFEKTLER").AtesEffect().Mermizi().KanEffect()
+        .heading("DIGERLERI").benimcam().ekle().obje()
+        .heading("SILAH AYARLARI").ToplamMermi().SarjorKapasite().KalanMermi().ToplamMermi_Text().KalanMermi_Text()
+        .darbegucu().Mermi_Cikis().Mermi();
+  }
+};
+
+}  // namespace horde

@@ -1,0 +1,7 @@
+#include "weapons/knife.h"
+
+namespace horde {
+
+HORDE_REGISTER(knife);
+
+}  // namespace horde

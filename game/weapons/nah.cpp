@@ -1,0 +1,7 @@
+#include "weapons/nah.h"
+
+namespace horde {
+
+HORDE_REGISTER(nah);
+
+}  // namespace horde

@@ -1,0 +1,7 @@
+#include "weapons/nahnah.h"
+
+namespace horde {
+
+HORDE_REGISTER(nahnah);
+
+}  // namespace horde

@@ -1,0 +1,7 @@
+#include "weapons/pompali.h"
+
+namespace horde {
+
+HORDE_REGISTER(pompali);
+
+}  // namespace horde

@@ -5,7 +5,6 @@
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -58,12 +57,6 @@ void SoundSource::late_update(float, float real_dt) {
     playing_ = false;
     voice_ = audio::kNoVoice;
   }
-}
-
-void SoundSource::dump(detail::FieldOut& out) const {
-  out.value()["clip"] = clip_name;
-  out.value()["plays"] = play_count_;
-  out.value()["playing"] = playing_;
 }
 
 }  // namespace horde

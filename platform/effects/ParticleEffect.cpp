@@ -3,7 +3,6 @@
 #include "effects/ParticleState.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -16,12 +15,10 @@ std::uint64_t next_seed() {
 }
 }  // namespace
 
+void ParticleState::build() { system = effects::ParticleSystem(desc); }
+void ParticleState::build_copy() { system = effects::ParticleSystem(desc, next_seed()); }
+
 ParticleEffect::ParticleEffect() : state_(std::make_unique<ParticleState>()) {}
-ParticleEffect::ParticleEffect(const ParticleEffect& other)
-    : Component(other),
-      play_on_start(other.play_on_start),
-      remove_when_finished(other.remove_when_finished),
-      state_(std::make_unique<ParticleState>(ParticleState{effects::ParticleSystem(other.state_->system.desc(), next_seed())})) {}
 ParticleEffect::~ParticleEffect() = default;
 
 void ParticleEffect::play() {
@@ -47,12 +44,6 @@ void ParticleEffect::late_update(float game_dt, float) {
     removal_asked_ = true;
     object().scene().remove(object());
   }
-}
-
-void ParticleEffect::dump(detail::FieldOut& out) const {
-  out.value()["plays"] = play_count_;
-  out.value()["playing"] = is_playing();
-  out.value()["particles"] = live_particles();
 }
 
 }  // namespace horde

@@ -5,11 +5,8 @@
 #include "platform/Registry.h"
 #include "platform/Runtime.h"
 #include "platform/Scene.h"
-#include "scene/Fields.h"
 
 namespace horde {
-
-void Canvas::dump(detail::FieldOut& out) const { out.value()["enabled"] = enabled; }
 
 void HudLabel::set_text(int value) { text = std::to_string(value); }
 
@@ -18,8 +15,6 @@ void HudLabel::set_text(float value) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   text.assign(buffer, end);
 }
-
-void HudLabel::dump(detail::FieldOut& out) const { out.value()["text"] = text; }
 
 bool OperationBinding::invoke(int argument_override, bool use_override) const {
   return Scene::guarded([&] {
@@ -52,19 +47,9 @@ void Button::click() {
 void Button::press() { queue(*this, on_press, 0, false); }
 void Button::release() { queue(*this, on_release, 0, false); }
 
-void Button::dump(detail::FieldOut& out) const {
-  out.value()["label"] = label;
-  out.value()["clicks"] = clicks_;
-}
-
 void Dropdown::choose(int index) {
   selected = index;
   queue(*this, on_change, index, true);
-}
-
-void Dropdown::dump(detail::FieldOut& out) const {
-  out.value()["entries"] = entries;
-  out.value()["selected"] = selected;
 }
 
 }  // namespace horde

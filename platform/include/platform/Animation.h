@@ -31,10 +31,10 @@ class AnimationComponent : public Component {
   void on_attach() override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   std::shared_ptr<const AnimationSet> set_;
+  std::string start_state_;  // requested when loaded, and again by each spawned copy
   std::string pending_;
   std::string state_;
   std::string last_requested_;

@@ -36,7 +36,6 @@ class SoundSource : public Component {
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   std::shared_ptr<const SoundClip> clip_;

@@ -34,6 +34,13 @@ Rule<int> in_range(int low, int high) {
   const std::string text = std::to_string(low) + " to " + std::to_string(high);
   return {text, [low, high, text](const int& v) { return v < low || v > high ? "must be " + text : std::string(); }};
 }
+Rule<float> between(float low, float high) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g to %g", low, high);
+  return {text, [low, high, t = std::string(text)](const float& v) {
+            return v >= low && v <= high ? std::string() : "must be " + t + ", got " + number(v);
+          }};
+}
 Rule<int> at_least(int low) {
   return {"at least " + std::to_string(low),
           [low](const int& v) { return v < low ? "must be at least " + std::to_string(low) : std::string(); }};

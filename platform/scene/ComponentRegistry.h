@@ -39,6 +39,7 @@ Rule<float> positive();
 Rule<Vec3> non_negative_components();
 Rule<Vec3> unit_channels();  // each of the three in 0..1
 Rule<int> in_range(int low, int high);
+Rule<float> between(float low, float high);  // bounds included
 Rule<int> at_least(int low);
 /// Strictly between; `what` follows the bounds in messages ("between 0 and 180 degrees").
 Rule<float> between_exclusive(float low, float high, std::string unit = "");
@@ -110,6 +111,11 @@ template <class T> std::string type_words();
 /// `copy` hands it to a spawned copy; `dump` (optional) shows it in the state dump.
 template <class C>
 struct CustomField {
+  CustomField() = default;
+  CustomField(std::string type, std::function<void(C&, detail::FieldIn&)> load, std::function<void(C&, const C&)> copy,
+              std::function<void(const C&, detail::FieldOut&)> dump = {})
+      : type(std::move(type)), load(std::move(load)), copy(std::move(copy)), dump(std::move(dump)) {}
+
   std::string type;
   std::function<void(C&, detail::FieldIn&)> load;
   std::function<void(C&, const C&)> copy;

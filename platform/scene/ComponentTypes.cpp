@@ -238,13 +238,13 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   auto emitter = [](ParticleEffect& e) -> EmitterDesc& { return e.state_->desc; };
   c.field("duration", emitter, &EmitterDesc::duration).rule(non_negative());
   c.field("looping", emitter, &EmitterDesc::looping);
-  c.field("burst", emitter, &EmitterDesc::burst);
+  c.field("burst", emitter, &EmitterDesc::burst).rule(at_least(0));
   c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative());
   c.field("lifetimeMin", emitter, &EmitterDesc::lifetime_min).rule(non_negative());
   c.field("lifetimeMax", emitter, &EmitterDesc::lifetime_max).rule(non_negative());
-  c.field("speedMin", emitter, &EmitterDesc::speed_min);
-  c.field("speedMax", emitter, &EmitterDesc::speed_max);
-  c.field("coneAngle", emitter, &EmitterDesc::cone_angle);
+  c.field("speedMin", emitter, &EmitterDesc::speed_min).rule(non_negative());
+  c.field("speedMax", emitter, &EmitterDesc::speed_max).rule(non_negative());
+  c.field("coneAngle", emitter, &EmitterDesc::cone_angle).rule(between(0.0f, 180.0f));
   c.field("spawnRadius", emitter, &EmitterDesc::spawn_radius).rule(non_negative());
   c.field("startSize", emitter, &EmitterDesc::start_size).rule(non_negative());
   c.field("endSize", emitter, &EmitterDesc::end_size).rule(non_negative());
@@ -252,8 +252,16 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   c.custom("endColour", colour_field(&EmitterDesc::end_colour));
   c.field("gravity", emitter, &EmitterDesc::gravity_factor);
   c.field("drag", emitter, &EmitterDesc::drag).rule(non_negative());
-  c.field("maxParticles", emitter, &EmitterDesc::max_particles);
-  c.check([](const ParticleEffect& e) { return FieldProblem{"", effects::validate(e.state_->desc)}; });
+  c.field("maxParticles", emitter, &EmitterDesc::max_particles).rule(at_least(0));
+  c.check([](const ParticleEffect& e) -> FieldProblem {
+    const EmitterDesc& d = e.state_->desc;
+    if (d.looping && d.duration <= 0.0f) return {"duration", "a looping emitter needs a duration greater than 0"};
+    if (d.lifetime_min <= 0.0f) return {"lifetimeMin", "must be greater than 0"};
+    if (d.lifetime_max < d.lifetime_min) return {"lifetimeMax", "must not be less than lifetimeMin"};
+    if (d.speed_max < d.speed_min) return {"speedMax", "must not be less than speedMin"};
+    // The simulation's own guard, should a rule above ever fall behind it.
+    return {"", effects::validate(d)};
+  });
   c.on_loaded([](ParticleEffect& e) { e.state_->build(); });
   c.on_copied([](ParticleEffect& copy, const ParticleEffect&) { copy.state_->build_copy(); });
   c.state("plays", &ParticleEffect::play_count_);

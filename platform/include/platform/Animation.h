@@ -26,8 +26,6 @@ class AnimationComponent : public Component {
   const std::string& state() const { return state_; }
   bool has_state(std::string_view state) const;
 
-  void set_states(std::shared_ptr<const AnimationSet> set) { set_ = std::move(set); }
-
   void on_attach() override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;

@@ -41,7 +41,7 @@ Rule<Vec3> unit_channels();  // each of the three in 0..1
 Rule<int> in_range(int low, int high);
 Rule<float> between(float low, float high);  // bounds included
 Rule<int> at_least(int low);
-/// Strictly between; `what` follows the bounds in messages ("between 0 and 180 degrees").
+/// Strictly between; `unit` follows the bounds in messages ("between 0 and 180 degrees").
 Rule<float> between_exclusive(float low, float high, std::string unit = "");
 /// The upper bound of a size or a count: the hook for limits on what a file may ask for.
 Rule<int> at_most(int high);

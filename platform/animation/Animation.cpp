@@ -3,7 +3,6 @@
 #include "animation/AnimationSet.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -68,12 +67,6 @@ void AnimationComponent::late_update(float game_dt, float) {
     target->set_local_position(p);
     target->set_local_rotation(r);
   }
-}
-
-void AnimationComponent::dump(detail::FieldOut& out) const {
-  out.value()["requests"] = request_count_;
-  out.value()["lastRequested"] = last_requested_;
-  out.value()["state"] = state_;
 }
 
 }  // namespace horde

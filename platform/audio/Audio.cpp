@@ -2,10 +2,8 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/SoundClip.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -15,14 +13,14 @@ void SoundSource::play() {
   ++play_count_;
   playing_ = true;
   elapsed_ = 0.0f;
-  audio::AudioDevice& out = RunningScene::of(object().scene()).runtime().audio();
+  audio::AudioDevice& out = RunningScene::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
   voice_ = clip_ ? out.play(clip_->clip, loop, volume) : audio::kNoVoice;
 }
 
 void SoundSource::stop() {
   playing_ = false;
-  if (voice_ != audio::kNoVoice) RunningScene::of(object().scene()).runtime().audio().stop(voice_);
+  if (voice_ != audio::kNoVoice) RunningScene::of(object().scene()).audio().stop(voice_);
   voice_ = audio::kNoVoice;
 }
 
@@ -58,12 +56,6 @@ void SoundSource::late_update(float, float real_dt) {
     playing_ = false;
     voice_ = audio::kNoVoice;
   }
-}
-
-void SoundSource::dump(detail::FieldOut& out) const {
-  out.value()["clip"] = clip_name;
-  out.value()["plays"] = play_count_;
-  out.value()["playing"] = playing_;
 }
 
 }  // namespace horde

@@ -1,20 +1,15 @@
 #include "platform/Effects.h"
 
 #include "effects/ParticleState.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
+void ParticleState::build() { system = effects::ParticleSystem(desc); }
+void ParticleState::build_copy(std::uint64_t seed) { system = effects::ParticleSystem(desc, seed); }
+
 ParticleEffect::ParticleEffect() : state_(std::make_unique<ParticleState>()) {}
-ParticleEffect::ParticleEffect(const ParticleEffect& other)
-    : Component(other),
-      play_on_start(other.play_on_start),
-      remove_when_finished(other.remove_when_finished),
-      state_(std::make_unique<ParticleState>(ParticleState{effects::ParticleSystem(
-          other.state_->system.desc(), RunningScene::of(other.object().scene()).runtime().next_effect_seed())})) {}
 ParticleEffect::~ParticleEffect() = default;
 
 void ParticleEffect::play() {
@@ -40,12 +35,6 @@ void ParticleEffect::late_update(float game_dt, float) {
     removal_asked_ = true;
     object().scene().remove(object());
   }
-}
-
-void ParticleEffect::dump(detail::FieldOut& out) const {
-  out.value()["plays"] = play_count_;
-  out.value()["playing"] = is_playing();
-  out.value()["particles"] = live_particles();
 }
 
 }  // namespace horde

@@ -13,7 +13,6 @@
 #include "navigation/SceneNavigation.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -200,10 +199,5 @@ void NavigationAgent::on_active_changed(bool active) {
 }
 
 void NavigationAgent::on_detach() { SceneNavigation::of(object().scene().navigation()).impl().leave(*this); }
-
-void NavigationAgent::dump(detail::FieldOut& out) const {
-  out.value()["destination"] = destination_ ? detail::vec3_json(*destination_) : nlohmann::json(nullptr);
-  out.value()["velocity"] = detail::vec3_json(velocity());
-}
 
 }  // namespace horde

@@ -16,7 +16,6 @@
 #include "physics/ScenePhysics.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
-#include "scene/Fields.h"
 
 namespace horde {
 
@@ -332,11 +331,6 @@ void Collider::on_detach() {
   if (RigidBody* rb = body(); rb && in_body_) impl.rebuild(*rb);
 }
 
-void Collider::dump(detail::FieldOut& out) const {
-  out.value()["trigger"] = is_trigger;
-  out.value()["layer"] = layer;
-}
-
 // RigidBody -------------------------------------------------------------------------------------
 
 void RigidBody::on_attach() {
@@ -388,12 +382,6 @@ void RigidBody::add_explosion_impulse(float strength, Vec3 centre, float radius,
   impl.sync_poses();
   if (!handle_) return;
   impl.world.add_explosion_impulse(handle_, strength, centre, radius, upward_modifier);
-}
-
-void RigidBody::dump(detail::FieldOut& out) const {
-  out.value()["velocity"] = detail::vec3_json(velocity());
-  out.value()["kinematic"] = is_kinematic;
-  out.value()["mass"] = detail::float_json(mass);
 }
 
 }  // namespace horde

@@ -9,7 +9,8 @@ namespace horde {
 class Runtime;
 class SceneObject;
 
-nlohmann::json dump_state(Runtime& runtime);
-nlohmann::json dump_object(const SceneObject& object);
+/// Objects list their keys in the order written: a class's fields as it declares them.
+nlohmann::ordered_json dump_state(Runtime& runtime);
+nlohmann::ordered_json dump_object(const SceneObject& object);
 
 }  // namespace horde

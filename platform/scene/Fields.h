@@ -1,6 +1,6 @@
 #pragma once
-// The JSON side of the class registry's field codecs: values read from scene files and
-// written to state dumps.
+// The JSON side of the registries' field codecs: values read from scene files and written to
+// state dumps. Dumps are ordered JSON objects, so that they list fields as declared.
 
 #include <functional>
 #include <map>
@@ -12,12 +12,16 @@
 
 namespace horde {
 
+struct SoundClip;
+
 /// Where a value being loaded comes from, for messages: file, object, field.
 struct LoadContext {
   std::string file;
   std::string object;
   std::string field;
   std::function<SceneObject*(const std::string&)> find_object;
+  /// The scene file's clip table, by name; nullptr for a name it does not hold.
+  std::function<std::shared_ptr<const SoundClip>(const std::string&)> find_clip;
 
   [[noreturn]] void fail(const std::string& message) const {
     std::string where = file;
@@ -43,16 +47,16 @@ class FieldIn {
 
 class FieldOut {
  public:
-  explicit FieldOut(nlohmann::json& value) : value_(value) {}
-  nlohmann::json& value() { return value_; }
+  explicit FieldOut(nlohmann::ordered_json& value) : value_(value) {}
+  nlohmann::ordered_json& value() { return value_; }
 
  private:
-  nlohmann::json& value_;
+  nlohmann::ordered_json& value_;
 };
 
 /// A float as JSON in its shortest round-trip form (0.1f dumps as 0.1, not 0.10000000149).
-nlohmann::json float_json(float v);
-nlohmann::json vec3_json(Vec3 v);
+nlohmann::ordered_json float_json(float v);
+nlohmann::ordered_json vec3_json(Vec3 v);
 
 }  // namespace detail
 }  // namespace horde

@@ -61,13 +61,13 @@ std::vector<const ClassInfo*> ClassRegistry::all() const {
 
 namespace detail {
 
-nlohmann::json float_json(float v) {
+nlohmann::ordered_json float_json(float v) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
   return std::strtod(std::string(buffer, end).c_str(), nullptr);
 }
 
-nlohmann::json vec3_json(Vec3 v) { return nlohmann::json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }
+nlohmann::ordered_json vec3_json(Vec3 v) { return nlohmann::ordered_json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }
 
 void load(FieldIn& in, float& v) {
   if (!in.value().is_number()) in.fail("expected a number, got " + in.value().dump());
@@ -187,9 +187,9 @@ void load_list(FieldIn& in, const std::function<void(std::size_t)>& resize,
 }
 
 void dump_list(FieldOut& out, std::size_t count, const std::function<void(FieldOut&, std::size_t)>& item) {
-  out.value() = nlohmann::json::array();
+  out.value() = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < count; ++i) {
-    nlohmann::json element;
+    nlohmann::ordered_json element;
     FieldOut e(element);
     item(e, i);
     out.value().push_back(std::move(element));

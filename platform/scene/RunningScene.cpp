@@ -42,6 +42,10 @@ RunningScene::~RunningScene() {
 }
 
 Physics& RunningScene::physics() { return *physics_; }
+audio::AudioDevice& RunningScene::audio() { return runtime_->audio(); }
+void RunningScene::queue_call(const OperationBinding& binding, int argument, bool use_argument) {
+  runtime_->queue_call(binding, argument, use_argument);
+}
 Navigation& RunningScene::navigation() { return *navigation_; }
 
 SceneObject& RunningScene::create_object(std::string name) {

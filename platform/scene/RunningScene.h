@@ -15,6 +15,8 @@ namespace horde {
 
 class Behaviour;
 class Component;
+struct OperationBinding;
+namespace audio { class AudioDevice; }
 class Runtime;
 class RoutineScheduler;
 class SceneNavigation;
@@ -56,6 +58,11 @@ class RunningScene final : public Scene {
   void run_routines();
   void run_late_update(float game_dt, float real_dt);
   void end_frame();
+
+  // The runtime's services, as components reach them through their scene -------------------------
+  audio::AudioDevice& audio();
+  /// Queues a button or dropdown operation for the start of the next frame.
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument);
 
   // Hooks of objects, components and physics -----------------------------------------------------
   void on_active_changed(SceneObject& object, bool active);

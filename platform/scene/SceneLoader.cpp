@@ -8,7 +8,9 @@
 #include "platform/Registry.h"
 #include "app/Runtime.h"
 #include "platform/SceneObject.h"
-#include "scene/ComponentParsers.h"
+#include "audio/SoundClip.h"
+#include "scene/ClipLibrary.h"
+#include "scene/ComponentRegistry.h"
 #include "scene/Fields.h"
 #include "scene/JsonReader.h"
 #include "scene/SceneSettings.h"
@@ -17,6 +19,59 @@ namespace horde {
 
 namespace {
 
+using Clips = std::map<std::string, std::shared_ptr<const SoundClip>>;
+
+void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory, Clips& out) {
+  if (!clips.is_object()) context.fail("\"clips\" must be an object of named clips");
+  for (auto it = clips.begin(); it != clips.end(); ++it) {
+    LoadContext c = context;
+    c.field = "clips." + it.key();
+    out[it.key()] = load_clip(it.key(), it.value(), c, directory);
+  }
+}
+
+void parse_settings(const nlohmann::json& settings, const LoadContext& context, SceneSettings& out) {
+  LoadContext c = context;
+  c.field = "settings";
+  JsonReader r(settings, c, "settings");
+  if (auto* p = r.raw("physics")) {
+    JsonReader pr(*p, r.context_for("physics"), "physics settings");
+    pr.read("gravity", out.physics.gravity);
+    pr.read("raysHitTriggers", out.physics.rays_hit_triggers);
+    if (auto* pairs = pr.raw("ignoreLayerPairs")) {
+      const char* shape = "expected a list of [layer, layer] pairs, layers 0 to 31";
+      if (!pairs->is_array()) pr.fail("ignoreLayerPairs", shape);
+      for (const auto& pair : *pairs) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
+          pr.fail("ignoreLayerPairs", shape);
+        const int a = pair[0].get<int>(), b = pair[1].get<int>();
+        if (a < 0 || a > 31 || b < 0 || b > 31) pr.fail("ignoreLayerPairs", shape);
+        out.physics.ignored_layer_pairs.emplace_back(a, b);
+      }
+    }
+    pr.finish();
+  }
+  if (auto* n = r.raw("navigation")) {
+    JsonReader nr(*n, r.context_for("navigation"), "navigation settings");
+    auto& s = out.navigation;
+    nr.read("bake", s.bake);
+    nr.read_positive("cellSize", s.cell_size);
+    nr.read_positive("cellHeight", s.cell_height);
+    nr.read_positive("agentHeight", s.agent_height);
+    nr.read_positive("agentRadius", s.agent_radius);
+    nr.read_non_negative("agentMaxClimb", s.agent_max_climb);
+    nr.read_non_negative("agentMaxSlope", s.agent_max_slope);
+    nr.read("maxAgents", s.max_agents);
+    if (s.max_agents < 1) nr.fail("maxAgents", "must be at least 1");
+    nr.read("avoidanceQuality", s.avoidance_quality);
+    if (s.avoidance_quality < 0 || s.avoidance_quality > 3) nr.fail("avoidanceQuality", "must be 0 to 3");
+    nr.finish();
+  }
+  r.finish();
+}
+
+
+
 struct PendingBehaviour {
   Behaviour* behaviour;
   const ClassInfo* info;
@@ -24,10 +79,12 @@ struct PendingBehaviour {
   std::string object;
 };
 
-struct PendingBindings {
+// A component field read once every object exists (operation bindings).
+struct PendingField {
   Component* component;
-  const nlohmann::json* json;
-  std::string object;
+  const ComponentField* field;
+  const nlohmann::json* value;
+  LoadContext context;
 };
 
 class Loader {
@@ -38,6 +95,10 @@ class Loader {
     base_.find_object = [this](const std::string& name) -> SceneObject* {
       auto it = by_name_.find(name);
       return it == by_name_.end() ? nullptr : it->second;
+    };
+    base_.find_clip = [this](const std::string& name) -> std::shared_ptr<const SoundClip> {
+      auto it = clips_.find(name);
+      return it == clips_.end() ? nullptr : it->second;
     };
   }
 
@@ -55,8 +116,7 @@ class Loader {
     top.read("name", title);
     SceneSettings settings;
     if (auto* s = top.raw("settings")) parse_settings(*s, base_, settings);
-    assets_.directory = file_.parent_path();
-    if (auto* c = top.raw("clips")) parse_clips(*c, base_, assets_);
+    if (auto* c = top.raw("clips")) parse_clips(*c, base_, file_.parent_path(), clips_);
     const nlohmann::json* objects = top.raw("objects");
     top.finish();
     if (!objects || !objects->is_array()) base_.fail("needs an \"objects\" list");
@@ -64,11 +124,9 @@ class Loader {
     scene_ = std::make_unique<RunningScene>(runtime_, build_index_, settings);
     for (const auto& o : *objects) build_object(o, nullptr);
     for (auto& p : behaviours_) load_fields(p);
-    for (auto& p : bindings_) {
-      LoadContext c = base_;
-      c.object = p.object;
-      JsonReader r(*p.json, c, "component");
-      resolve_bindings(*p.component, r);
+    for (auto& p : pending_fields_) {
+      detail::FieldIn in(*p.value, p.context);
+      p.field->load(*p.component, in);
     }
     return std::move(scene_);
   }
@@ -106,13 +164,7 @@ class Loader {
         JsonReader cr(cj, cc, "component");
         const std::string type = cr.required_string("type");
         cc.field += " (" + type + ")";
-        JsonReader typed(cj, cc, type);
-        typed.raw("type");
-        auto component = parse_component(type, typed, assets_);
-        if (typed.has("onClick") || typed.has("onPress") || typed.has("onRelease") || typed.has("onChange")) {
-          bindings_.push_back({component.get(), &cj, name});
-        }
-        object.add_component(std::move(component));
+        object.add_component(load_component(type, cj, cc));
       }
     }
     if (auto* behaviours = r.raw("behaviours")) {
@@ -140,6 +192,39 @@ class Loader {
     }
   }
 
+  // Fields in their declared order (a later field may read an earlier one), then the rules
+  // between them; keys the type does not declare are refused.
+  std::unique_ptr<Component> load_component(const std::string& type, const nlohmann::json& j, const LoadContext& context) {
+    const ComponentInfo* info = ComponentRegistry::instance().find(type);
+    if (!info) context.fail("unknown component type '" + type + "'");
+    std::unique_ptr<Component> component = info->create();
+    for (const ComponentField& f : info->fields) {
+      auto it = j.find(f.name);
+      if (!f.loaded || it == j.end()) continue;
+      LoadContext fc = context;
+      fc.field += "." + f.name;
+      if (f.after_objects) {
+        pending_fields_.push_back({component.get(), &f, &*it, std::move(fc)});
+        continue;
+      }
+      detail::FieldIn in(*it, fc);
+      f.load(*component, in);
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const ComponentField* f = info->field(it.key());
+      if (it.key() != "type" && !(f && f->loaded)) context.fail("unknown " + type + " field '" + it.key() + "'");
+    }
+    for (const auto& check : info->checks) {
+      FieldProblem problem = check(*component);
+      if (problem.message.empty()) continue;
+      LoadContext fc = context;
+      if (!problem.field.empty()) fc.field += "." + problem.field;
+      fc.fail(problem.message);
+    }
+    if (info->loaded) info->loaded(*component);
+    return component;
+  }
+
   void load_fields(const PendingBehaviour& p) {
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
       LoadContext c = base_;
@@ -157,11 +242,11 @@ class Loader {
   std::filesystem::path file_;
   int build_index_;
   LoadContext base_;
-  SceneAssets assets_;
+  Clips clips_;
   std::unique_ptr<RunningScene> scene_;
   std::map<std::string, SceneObject*> by_name_;
   std::vector<PendingBehaviour> behaviours_;
-  std::vector<PendingBindings> bindings_;
+  std::vector<PendingField> pending_fields_;
 };
 
 }  // namespace

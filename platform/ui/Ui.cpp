@@ -3,13 +3,9 @@
 #include <charconv>
 
 #include "platform/Registry.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
-#include "scene/Fields.h"
 
 namespace horde {
-
-void Canvas::dump(detail::FieldOut& out) const { out.value()["enabled"] = enabled; }
 
 void HudLabel::set_text(int value) { text = std::to_string(value); }
 
@@ -18,8 +14,6 @@ void HudLabel::set_text(float value) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   text.assign(buffer, end);
 }
-
-void HudLabel::dump(detail::FieldOut& out) const { out.value()["text"] = text; }
 
 bool OperationBinding::invoke(int argument_override, bool use_override) const {
   return guarded([&] {
@@ -40,8 +34,8 @@ bool OperationBinding::invoke(int argument_override, bool use_override) const {
 
 namespace {
 void queue(Component& c, const std::vector<OperationBinding>& bindings, int argument, bool use_argument) {
-  Runtime& runtime = RunningScene::of(c.object().scene()).runtime();
-  for (const auto& b : bindings) runtime.queue_call(b, argument, use_argument);
+  RunningScene& scene = RunningScene::of(c.object().scene());
+  for (const auto& b : bindings) scene.queue_call(b, argument, use_argument);
 }
 }  // namespace
 
@@ -52,19 +46,9 @@ void Button::click() {
 void Button::press() { queue(*this, on_press, 0, false); }
 void Button::release() { queue(*this, on_release, 0, false); }
 
-void Button::dump(detail::FieldOut& out) const {
-  out.value()["label"] = label;
-  out.value()["clicks"] = clicks_;
-}
-
 void Dropdown::choose(int index) {
   selected = index;
   queue(*this, on_change, index, true);
-}
-
-void Dropdown::dump(detail::FieldOut& out) const {
-  out.value()["entries"] = entries;
-  out.value()["selected"] = selected;
 }
 
 }  // namespace horde

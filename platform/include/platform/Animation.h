@@ -26,15 +26,13 @@ class AnimationComponent : public Component {
   const std::string& state() const { return state_; }
   bool has_state(std::string_view state) const;
 
-  void set_states(std::shared_ptr<const AnimationSet> set) { set_ = std::move(set); }
-
   void on_attach() override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   std::shared_ptr<const AnimationSet> set_;
+  std::string start_state_;  // requested when loaded, and again by each spawned copy
   std::string pending_;
   std::string state_;
   std::string last_requested_;

@@ -30,13 +30,10 @@ class SoundSource : public Component {
   /// Clip length in seconds (0 without a clip).
   float clip_length() const;
 
-  void set_clip(std::shared_ptr<const SoundClip> clip) { clip_ = std::move(clip); }
-
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   std::shared_ptr<const SoundClip> clip_;

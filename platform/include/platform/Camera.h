@@ -14,7 +14,6 @@ class Camera : public Component {
   float far_plane = 1000.0f;
   int depth = 0;
 
-  void dump(detail::FieldOut& out) const override;
 };
 
 }  // namespace horde

@@ -9,7 +9,13 @@
 namespace horde {
 
 class SceneObject;
-namespace detail { class FieldOut; }
+class Component;
+template <class C>
+class ComponentBuilder;  // declares a component type's fields (platform-internal)
+namespace detail {
+/// A fresh copy of `original` with the fields its type declares; see scene/ComponentRegistry.h.
+std::unique_ptr<Component> copy_declared(const Component& original);
+}  // namespace detail
 
 class Component {
  public:
@@ -33,8 +39,6 @@ class Component {
   virtual void on_detach() {}
   /// Per-frame advance after the routines (only for components that asked the scene for it).
   virtual void late_update(float game_dt, float real_dt) {}
-  /// Writes what tests need to see into the state dump.
-  virtual void dump(detail::FieldOut& out) const {}
 
  private:
   friend class SceneObject;
@@ -42,11 +46,14 @@ class Component {
   SceneObject* object_ = nullptr;
 };
 
-/// Declares the type name a component type is known by in scene files and dumps.
-#define HORDE_COMPONENT(Type)                                 \
- public:                                                      \
-  static constexpr std::string_view kTypeName = #Type;        \
-  std::string_view type_name() const override { return kTypeName; } \
-  std::unique_ptr<Component> clone() const override { return std::make_unique<Type>(*this); }
+/// Declares the type name a component type is known by in scene files and dumps, and its
+/// field declaration `describe` (scene/ComponentTypes.cpp), which loading, the dump and spawn
+/// copies read.
+#define HORDE_COMPONENT(Type)                                              \
+ public:                                                                   \
+  static constexpr std::string_view kTypeName = #Type;                     \
+  static void describe(ComponentBuilder<Type>& c);                         \
+  std::string_view type_name() const override { return kTypeName; }        \
+  std::unique_ptr<Component> clone() const override { return detail::copy_declared(*this); }
 
 }  // namespace horde

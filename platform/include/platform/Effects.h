@@ -15,7 +15,6 @@ class ParticleEffect : public Component {
   HORDE_COMPONENT(ParticleEffect)
  public:
   ParticleEffect();
-  ParticleEffect(const ParticleEffect& other);
   ~ParticleEffect() override;
 
   bool play_on_start = false;
@@ -32,7 +31,6 @@ class ParticleEffect : public Component {
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   std::unique_ptr<ParticleState> state_;

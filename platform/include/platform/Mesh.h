@@ -16,7 +16,6 @@ class Mesh : public Component {
   Vec3 center{0.0f};  // local offset
   Vec3 colour{0.8f};  // linear RGB, 0..1
 
-  void dump(detail::FieldOut& out) const override;
 };
 
 }  // namespace horde

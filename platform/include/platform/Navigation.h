@@ -31,7 +31,6 @@ class NavigationAgent : public Component {
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   friend class Navigation;

@@ -57,7 +57,6 @@ class Collider : public Component {
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   friend class Physics;
@@ -91,7 +90,6 @@ class RigidBody : public Component {
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-  void dump(detail::FieldOut& out) const override;
 
  private:
   friend class Physics;

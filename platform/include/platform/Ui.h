@@ -20,7 +20,6 @@ class Canvas : public Component {
   HORDE_COMPONENT(Canvas)
  public:
   bool enabled = true;
-  void dump(detail::FieldOut& out) const override;
 };
 
 /// Where an element sits: anchor and offset in a 1920 x 1080 reference canvas, size in its pixels.
@@ -42,7 +41,6 @@ class HudLabel : public Component {
   void set_text(int value);
   /// Shows a 32-bit float in its shortest round-trip form (80 shows as 80, 12.5 as 12.5).
   void set_text(float value);
-  void dump(detail::FieldOut& out) const override;
 };
 
 /// A public operation of a behaviour class on a scene object, as a button or dropdown calls it.
@@ -68,7 +66,6 @@ class Button : public Component {
   void click();
   void press();
   void release();
-  void dump(detail::FieldOut& out) const override;
   int clicks() const { return clicks_; }
 
  private:
@@ -85,7 +82,6 @@ class Dropdown : public Component {
 
   /// Selects an entry as the player would; listeners get the index at the next frame start.
   void choose(int index);
-  void dump(detail::FieldOut& out) const override;
 };
 
 }  // namespace horde

@@ -1,4 +1,4 @@
-#include "audio/ClipLibrary.h"
+#include "scene/ClipLibrary.h"
 
 #include <optional>
 #include <sstream>

@@ -1,0 +1,393 @@
+// The declarations of every component type of the runtime: the fields a scene file may set,
+// in the order they are read and dumped, with their rules, and what the state dump shows.
+// A new component type adds its describe() here and a line in the registry's list at the end.
+// Keys are the scene file's own names; content/README.md documents each one (a test keeps it so).
+
+#include "animation/AnimationSet.h"
+#include "app/Runtime.h"
+#include "audio/SoundClip.h"
+#include "effects/ParticleState.h"
+#include "platform/Animation.h"
+#include "platform/Audio.h"
+#include "platform/Camera.h"
+#include "platform/Effects.h"
+#include "platform/Mesh.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/Ui.h"
+#include "scene/ComponentRegistry.h"
+#include "scene/Fields.h"
+#include "scene/JsonReader.h"
+#include "scene/RunningScene.h"
+
+namespace horde {
+
+namespace {
+
+using detail::FieldIn;
+using detail::FieldOut;
+
+// A structured value read with its own strict reader: "field.key" in messages, unknown keys refused.
+JsonReader reader_of(FieldIn& in, const char* what) { return JsonReader(in.value(), in.context(), what); }
+
+LoadContext element_context(const FieldIn& in, std::size_t i) {
+  LoadContext c = in.context();
+  c.field += "[" + std::to_string(i) + "]";
+  return c;
+}
+
+// Physics -------------------------------------------------------------------------------------
+
+void load_triangles(Collider& c, FieldIn& in) {
+  const auto& list = in.value();
+  if (!list.is_array()) in.fail("expected a list of vertex indices");
+  c.indices.clear();
+  for (const auto& i : list) {
+    if (!i.is_number_unsigned() || i.get<std::size_t>() >= c.vertices.size()) {
+      in.fail("index " + i.dump() + " is not a vertex");
+    }
+    c.indices.push_back(i.get<std::uint32_t>());
+  }
+  if (c.indices.size() % 3) in.fail("needs three indices per triangle");
+}
+
+}  // namespace
+
+void Collider::describe(ComponentBuilder<Collider>& c) {
+  c.choice("shape", &Collider::shape,
+           {{"box", ColliderShape::Box},
+            {"sphere", ColliderShape::Sphere},
+            {"capsule", ColliderShape::Capsule},
+            {"mesh", ColliderShape::Mesh},
+            {"heightField", ColliderShape::HeightField}});
+  c.field("center", &Collider::center);
+  c.field("size", &Collider::size).rule(non_negative_components());
+  c.field("radius", &Collider::radius).rule(non_negative());
+  c.field("height", &Collider::height).rule(non_negative());
+  c.field("trigger", &Collider::is_trigger).dumped();
+  c.field("layer", &Collider::layer).rule(in_range(0, 31)).dumped();
+  c.field("navigationStatic", &Collider::navigation_static);
+  c.field("vertices", &Collider::vertices);
+  c.custom("triangles", {"list of vertex indices, three per triangle", load_triangles,
+                         [](Collider& d, const Collider& s) { d.indices = s.indices; }});
+  c.field("rows", &Collider::rows);
+  c.field("columns", &Collider::columns);
+  c.field("cellSize", &Collider::cell_size).rule(positive());
+  c.field("heights", &Collider::heights);
+  c.check([](const Collider& c) -> FieldProblem {
+    if (c.shape == ColliderShape::Mesh && c.indices.empty()) return {"triangles", "a mesh collider needs triangles"};
+    if (c.shape == ColliderShape::HeightField &&
+        (c.rows < 2 || c.columns < 2 || c.heights.size() != static_cast<std::size_t>(c.rows * c.columns))) {
+      return {"heights", "a height field needs rows x columns heights, at least 2 x 2"};
+    }
+    return {};
+  });
+}
+
+void RigidBody::describe(ComponentBuilder<RigidBody>& c) {
+  c.field("mass", &RigidBody::mass).rule(positive()).dumped();
+  c.field("drag", &RigidBody::drag).rule(non_negative());
+  c.field("angularDrag", &RigidBody::angular_drag).rule(non_negative());
+  c.field("useGravity", &RigidBody::use_gravity);
+  c.field("kinematic", &RigidBody::is_kinematic).dumped();
+  // Loaded: the start velocity, handed on when the body is built. Dumped: the body's velocity now.
+  c.custom("velocity", {"[x, y, z]",
+                        [](RigidBody& b, FieldIn& in) {
+                          Vec3 v{0.0f};
+                          detail::load(in, v);
+                          b.set_velocity(v);
+                        },
+                        [](RigidBody& d, const RigidBody& s) { d.initial_velocity_ = s.initial_velocity_; },
+                        [](const RigidBody& b, FieldOut& out) { detail::dump(out, b.velocity()); }});
+}
+
+// Navigation ----------------------------------------------------------------------------------
+
+void NavigationAgent::describe(ComponentBuilder<NavigationAgent>& c) {
+  c.field("speed", &NavigationAgent::speed).rule(non_negative());
+  c.field("radius", &NavigationAgent::radius).rule(positive());
+  c.field("height", &NavigationAgent::height).rule(positive());
+  c.field("acceleration", &NavigationAgent::acceleration).rule(non_negative());
+  c.state("destination", "[x, y, z] or null", [](const NavigationAgent& a, FieldOut& out) {
+    if (a.destination_) detail::dump(out, *a.destination_);
+    else out.value() = nullptr;
+  });
+  c.state("velocity", &NavigationAgent::velocity);
+}
+
+// Audio ---------------------------------------------------------------------------------------
+
+void SoundSource::describe(ComponentBuilder<SoundSource>& c) {
+  c.custom("clip", {"name in the scene's clips",
+                    [](SoundSource& s, FieldIn& in) {
+                      detail::load(in, s.clip_name);
+                      if (s.clip_name.empty()) return;
+                      auto clip = in.context().find_clip(s.clip_name);
+                      if (!clip) in.fail("unknown clip '" + s.clip_name + "'");
+                      s.clip_ = std::move(clip);
+                    },
+                    [](SoundSource& d, const SoundSource& s) {
+                      d.clip_name = s.clip_name;
+                      d.clip_ = s.clip_;
+                    },
+                    [](const SoundSource& s, FieldOut& out) { detail::dump(out, s.clip_name); }});
+  c.field("volume", &SoundSource::volume).rule(non_negative());
+  c.field("loop", &SoundSource::loop);
+  c.field("playOnStart", &SoundSource::play_on_start);
+  c.state("plays", &SoundSource::play_count_);
+  c.state("playing", &SoundSource::playing_);
+}
+
+// Animation -----------------------------------------------------------------------------------
+
+namespace {
+
+AnimationTrack load_track(JsonReader& tr) {
+  AnimationTrack track;
+  tr.read("target", track.target);
+  if (auto* keys = tr.raw("keys")) {
+    if (!keys->is_array()) tr.fail("keys", "expected a list");
+    for (std::size_t k = 0; k < keys->size(); ++k) {
+      JsonReader kr((*keys)[k], tr.context_for("keys[" + std::to_string(k) + "]"), "key");
+      AnimationKey key;
+      Vec3 euler{0.0f};
+      kr.read_non_negative("time", key.time);
+      kr.read("position", key.position);
+      kr.read("rotation", euler);
+      kr.finish();
+      key.rotation = euler_degrees(euler);
+      if (!track.keys.empty() && key.time < track.keys.back().time) tr.fail("keys", "key times must not go backwards");
+      track.keys.push_back(key);
+    }
+  }
+  tr.finish();
+  return track;
+}
+
+// {NAME: {"length", "loop", "tracks": [{"target", "keys": [{"time", "position", "rotation"}]}]}}
+std::shared_ptr<const AnimationSet> load_states(FieldIn& in) {
+  const auto& states = in.value();
+  if (!states.is_object()) in.fail("expected an object of named states");
+  auto set = std::make_shared<AnimationSet>();
+  for (auto it = states.begin(); it != states.end(); ++it) {
+    LoadContext sc = in.context();
+    sc.field += "." + it.key();
+    JsonReader sr(it.value(), sc, "animation state");
+    AnimationState state;
+    sr.read_non_negative("length", state.length);
+    sr.read("loop", state.loop);
+    if (auto* tracks = sr.raw("tracks")) {
+      if (!tracks->is_array()) sr.fail("tracks", "expected a list");
+      for (std::size_t i = 0; i < tracks->size(); ++i) {
+        JsonReader tr((*tracks)[i], sr.context_for("tracks[" + std::to_string(i) + "]"), "track");
+        state.tracks.push_back(load_track(tr));
+      }
+    }
+    sr.finish();
+    set->states.emplace(it.key(), std::move(state));
+  }
+  return set;
+}
+
+}  // namespace
+
+void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
+  c.custom("states", {"object of named states", [](AnimationComponent& a, FieldIn& in) { a.set_ = load_states(in); },
+                      [](AnimationComponent& d, const AnimationComponent& s) { d.set_ = s.set_; }});
+  // Requested at load, and again by each spawned copy.
+  c.custom("startState", {"name of a state",
+                          [](AnimationComponent& a, FieldIn& in) {
+                            detail::load(in, a.start_state_);
+                            if (a.start_state_.empty()) return;
+                            if (!a.has_state(a.start_state_)) in.fail("unknown state '" + a.start_state_ + "'");
+                            a.play(a.start_state_);
+                          },
+                          [](AnimationComponent& d, const AnimationComponent& s) {
+                            d.start_state_ = s.start_state_;
+                            if (!d.start_state_.empty()) d.play(d.start_state_);
+                          }});
+  c.state("requests", &AnimationComponent::request_count_);
+  c.state("lastRequested", &AnimationComponent::last_requested_);
+  c.state("state", &AnimationComponent::state_);
+}
+
+// Effects -------------------------------------------------------------------------------------
+
+namespace {
+
+CustomField<ParticleEffect> colour_field(glm::vec4 effects::EmitterDesc::*member) {
+  return {"[r, g, b, a]",
+          [member](ParticleEffect& e, FieldIn& in) {
+            const auto& j = in.value();
+            if (!j.is_array() || j.size() != 4) in.fail("expected [r, g, b, a]");
+            glm::vec4 c;
+            for (int i = 0; i < 4; ++i) {
+              if (!j[i].is_number()) in.fail("expected [r, g, b, a]");
+              c[i] = j[i].get<float>();
+            }
+            e.state().desc.*member = c;
+          },
+          [member](ParticleEffect& d, const ParticleEffect& s) { d.state().desc.*member = s.state().desc.*member; }};
+}
+
+}  // namespace
+
+void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
+  using effects::EmitterDesc;
+  c.field("playOnStart", &ParticleEffect::play_on_start);
+  c.field("removeWhenFinished", &ParticleEffect::remove_when_finished);
+  // The emitter's settings, kept beside the simulation they build.
+  auto emitter = [](ParticleEffect& e) -> EmitterDesc& { return e.state_->desc; };
+  c.field("duration", emitter, &EmitterDesc::duration).rule(non_negative());
+  c.field("looping", emitter, &EmitterDesc::looping);
+  c.field("burst", emitter, &EmitterDesc::burst).rule(at_least(0));
+  c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative());
+  c.field("lifetimeMin", emitter, &EmitterDesc::lifetime_min).rule(non_negative());
+  c.field("lifetimeMax", emitter, &EmitterDesc::lifetime_max).rule(non_negative());
+  c.field("speedMin", emitter, &EmitterDesc::speed_min).rule(non_negative());
+  c.field("speedMax", emitter, &EmitterDesc::speed_max).rule(non_negative());
+  c.field("coneAngle", emitter, &EmitterDesc::cone_angle).rule(between(0.0f, 180.0f));
+  c.field("spawnRadius", emitter, &EmitterDesc::spawn_radius).rule(non_negative());
+  c.field("startSize", emitter, &EmitterDesc::start_size).rule(non_negative());
+  c.field("endSize", emitter, &EmitterDesc::end_size).rule(non_negative());
+  c.custom("startColour", colour_field(&EmitterDesc::start_colour));
+  c.custom("endColour", colour_field(&EmitterDesc::end_colour));
+  c.field("gravity", emitter, &EmitterDesc::gravity_factor);
+  c.field("drag", emitter, &EmitterDesc::drag).rule(non_negative());
+  c.field("maxParticles", emitter, &EmitterDesc::max_particles).rule(at_least(0));
+  c.check([](const ParticleEffect& e) -> FieldProblem {
+    const EmitterDesc& d = e.state_->desc;
+    if (d.looping && d.duration <= 0.0f) return {"duration", "a looping emitter needs a duration greater than 0"};
+    if (d.lifetime_min <= 0.0f) return {"lifetimeMin", "must be greater than 0"};
+    if (d.lifetime_max < d.lifetime_min) return {"lifetimeMax", "must not be less than lifetimeMin"};
+    if (d.speed_max < d.speed_min) return {"speedMax", "must not be less than speedMin"};
+    // The simulation's own guard, should a rule above ever fall behind it.
+    return {"", effects::validate(d)};
+  });
+  c.on_loaded([](ParticleEffect& e) { e.state_->build(); });
+  // Each copy gets its own stream, drawn from the runtime's seed, so that spawned effects do not
+  // look identical and a run's seed decides them.
+  c.on_copied([](ParticleEffect& copy, const ParticleEffect& original) {
+    copy.state_->build_copy(RunningScene::of(original.object().scene()).runtime().next_effect_seed());
+  });
+  c.state("plays", &ParticleEffect::play_count_);
+  c.state("playing", &ParticleEffect::is_playing);
+  c.state("particles", &ParticleEffect::live_particles);
+}
+
+// Render --------------------------------------------------------------------------------------
+
+void Camera::describe(ComponentBuilder<Camera>& c) {
+  c.field("fieldOfView", &Camera::field_of_view).rule(between_exclusive(0.0f, 180.0f, "degrees")).dumped();
+  c.field("near", &Camera::near_plane).rule(positive());
+  c.field("far", &Camera::far_plane).rule(positive());
+  c.field("depth", &Camera::depth).dumped();
+}
+
+void Mesh::describe(ComponentBuilder<Mesh>& c) {
+  c.choice("shape", &Mesh::shape,
+           {{"box", Shape::Box}, {"sphere", Shape::Sphere}, {"capsule", Shape::Capsule}, {"cylinder", Shape::Cylinder}})
+      .dumped();
+  c.field("size", &Mesh::size).rule(non_negative_components());
+  c.field("center", &Mesh::center);
+  c.field("colour", &Mesh::colour).rule(unit_channels()).dumped();
+}
+
+// UI ------------------------------------------------------------------------------------------
+
+namespace {
+
+// {"x", "y", "width", "height", "anchorX", "anchorY"}
+template <class C>
+CustomField<C> rect_field() {
+  return {"{x, y, width, height, anchorX, anchorY}",
+          [](C& c, FieldIn& in) {
+            JsonReader r = reader_of(in, "rect");
+            r.read("x", c.rect.x);
+            r.read("y", c.rect.y);
+            r.read("width", c.rect.width);
+            r.read("height", c.rect.height);
+            r.read("anchorX", c.rect.anchor_x);
+            r.read("anchorY", c.rect.anchor_y);
+            r.finish();
+          },
+          [](C& d, const C& s) { d.rect = s.rect; }};
+}
+
+// [{"object", "class", "operation", "argument"}], read once every object exists. A spawned copy
+// calls the same operations on the same objects.
+template <class C>
+CustomField<C> bindings_field(std::vector<OperationBinding> C::*member) {
+  CustomField<C> f;
+  f.type = "list of {object, class, operation, argument}";
+  f.after_objects = true;
+  f.load = [member](C& c, FieldIn& in) {
+    const auto& list = in.value();
+    if (!list.is_array()) in.fail("expected a list of {\"object\", \"class\", \"operation\"}");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      LoadContext bc = element_context(in, i);
+      JsonReader br(list[i], bc, "binding");
+      OperationBinding b;
+      const std::string object = br.required_string("object");
+      b.class_name = br.required_string("class");
+      b.operation = br.required_string("operation");
+      br.read("argument", b.argument);
+      br.finish();
+      SceneObject* target = bc.find_object(object);
+      if (!target) bc.fail("no object named '" + object + "'");
+      const ClassInfo* info = ClassRegistry::instance().find(b.class_name);
+      if (!info) bc.fail("unknown behaviour class '" + b.class_name + "'");
+      if (!info->operation(b.operation)) bc.fail("class '" + b.class_name + "' has no public operation '" + b.operation + "'");
+      b.target = target->ref();
+      (c.*member).push_back(std::move(b));
+    }
+  };
+  f.copy = [member](C& d, const C& s) { d.*member = s.*member; };
+  return f;
+}
+
+}  // namespace
+
+void Canvas::describe(ComponentBuilder<Canvas>& c) { c.field("enabled", &Canvas::enabled).dumped(); }
+
+void HudLabel::describe(ComponentBuilder<HudLabel>& c) {
+  c.field("text", &HudLabel::text).dumped();
+  c.custom("rect", rect_field<HudLabel>());
+  c.field("fontSize", &HudLabel::font_size).rule(positive());
+  c.field("colour", &HudLabel::colour);
+}
+
+void Button::describe(ComponentBuilder<Button>& c) {
+  c.field("label", &Button::label).dumped();
+  c.custom("rect", rect_field<Button>());
+  c.custom("onClick", bindings_field(&Button::on_click));
+  c.custom("onPress", bindings_field(&Button::on_press));
+  c.custom("onRelease", bindings_field(&Button::on_release));
+  c.state("clicks", &Button::clicks_);
+}
+
+void Dropdown::describe(ComponentBuilder<Dropdown>& c) {
+  c.field("entries", &Dropdown::entries).dumped();
+  c.field("selected", &Dropdown::selected).dumped();
+  c.custom("rect", rect_field<Dropdown>());
+  c.custom("onChange", bindings_field(&Dropdown::on_change));
+}
+
+// The registry ---------------------------------------------------------------------------------
+
+ComponentRegistry::ComponentRegistry() {
+  add<Collider>();
+  add<RigidBody>();
+  add<NavigationAgent>();
+  add<SoundSource>();
+  add<AnimationComponent>();
+  add<ParticleEffect>();
+  add<Camera>();
+  add<Mesh>();
+  add<Canvas>();
+  add<HudLabel>();
+  add<Button>();
+  add<Dropdown>();
+}
+
+}  // namespace horde

@@ -26,11 +26,11 @@ class AnimationComponent : public Component {
   const std::string& state() const { return state_; }
   bool has_state(std::string_view state) const;
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-
- private:
   std::shared_ptr<const AnimationSet> set_;
   std::string start_state_;  // requested when loaded, and again by each spawned copy
   std::string pending_;

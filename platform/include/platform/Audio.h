@@ -30,12 +30,12 @@ class SoundSource : public Component {
   /// Clip length in seconds (0 without a clip).
   float clip_length() const;
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-
- private:
   std::shared_ptr<const SoundClip> clip_;
   bool playing_ = false;
   bool started_once_ = false;

@@ -28,7 +28,10 @@ class Component {
   /// The object that carries this component.
   SceneObject& object() const { return *object_; }
 
-  // Runtime hooks; game code never calls these.
+  // Runtime hooks, called by the scene and its objects only.
+ private:
+  friend class SceneObject;
+  friend class RunningScene;
   /// A copy for a spawned object; the runtime attaches it.
   virtual std::unique_ptr<Component> clone() const = 0;
   /// Called once the component sits on its object in a running scene.
@@ -40,20 +43,19 @@ class Component {
   /// Per-frame advance after the routines (only for components that asked the scene for it).
   virtual void late_update(float game_dt, float real_dt) {}
 
- private:
-  friend class SceneObject;
-  friend class RunningScene;
   SceneObject* object_ = nullptr;
 };
 
 /// Declares the type name a component type is known by in scene files and dumps, and its
 /// field declaration `describe` (scene/ComponentTypes.cpp), which loading, the dump and spawn
 /// copies read.
-#define HORDE_COMPONENT(Type)                                              \
- public:                                                                   \
-  static constexpr std::string_view kTypeName = #Type;                     \
-  static void describe(ComponentBuilder<Type>& c);                         \
-  std::string_view type_name() const override { return kTypeName; }        \
-  std::unique_ptr<Component> clone() const override { return detail::copy_declared(*this); }
+#define HORDE_COMPONENT(Type)                                                                \
+ private:                                                                                    \
+  std::unique_ptr<Component> clone() const override { return detail::copy_declared(*this); } \
+                                                                                             \
+ public:                                                                                     \
+  static constexpr std::string_view kTypeName = #Type;                                       \
+  static void describe(ComponentBuilder<Type>& c);                                           \
+  std::string_view type_name() const override { return kTypeName; }
 
 }  // namespace horde

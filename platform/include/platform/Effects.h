@@ -27,12 +27,12 @@ class ParticleEffect : public Component {
   int live_particles() const;
   ParticleState& state() const { return *state_; }
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
-
- private:
   std::unique_ptr<ParticleState> state_;
   int play_count_ = 0;
   bool started_once_ = false;

@@ -28,11 +28,11 @@ class NavigationAgent : public Component {
   std::optional<Vec3> destination() const { return destination_; }
   Vec3 velocity() const;
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-
- private:
   friend class Navigation;
   friend class SceneNavigation;
   std::optional<Vec3> destination_;

@@ -54,11 +54,11 @@ class Collider : public Component {
   /// The rigid body this collider belongs to, or nullptr.
   RigidBody* body() const;
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-
- private:
   friend class Physics;
   std::uint32_t handle_ = 0;  // physics-world body of a collider without rigid body
   bool in_body_ = false;      // a shape of its rigid body's world body, as last built
@@ -87,11 +87,11 @@ class RigidBody : public Component {
   /// beyond `radius`.
   void add_explosion_impulse(float strength, Vec3 centre, float radius, float upward_modifier = 0.0f);
 
+ private:
+  // Runtime hooks.
   void on_attach() override;
   void on_active_changed(bool active) override;
   void on_detach() override;
-
- private:
   friend class Physics;
   friend class Collider;
   std::uint32_t handle_ = 0;

@@ -2,17 +2,21 @@
 // obstacles, navigation baked at load), N walking agents built like the zombies (kinematic body,
 // capsule collider, trigger sphere, navigation agent, a behaviour that sets its destination to
 // the player every frame), one player capsule that circles the centre, and 10 closest-hit ray
-// casts per frame from the player's eye. The agents start on a ring 24 to 30 units out and walk
+// casts per frame from the player's eye (the player on the ray-skip layer, as in the levels; the
+// run fails unless the rays reach both walkers and the floor). The agents start on a ring 24 to 30 units out and walk
 // in at zombie speed, so a run holds the first path requests, the approach (about 10 s) and the
 // jam round the player.
 //
 // Each frame's thread CPU time is taken (on a shared machine wall time would also count the
 // neighbours); a line per case, over all repetitions:
-//   agents=N quality=Q frames=F ms_per_frame=X p99_ms=Y ...
+//   agents=N quality=Q frames=F ms_per_frame=X p99_ms=Y ... ray_hits_walker=W ray_hits_floor=G
+//   trigger_begins=T near_player=P
+// (hits summed over the runs; trigger_begins and near_player, walkers within 8 units of the
+// player at the end, of the last run: they show the crowd walked the same way).
 // p99_ms pools every frame of every run; p99_median_of_runs_ms is the median of the runs' own
 // 99th percentiles, steadier when a neighbour's build spoils one run.
 //
-//   bench_world                        100, 250 and 500 agents at the shipped avoidance quality
+//   bench_world                        100, 250, 500 and 1,000 agents at the shipped avoidance quality
 //   bench_world --qualities            and 500 agents at every avoidance quality 0..3
 //   bench_world --phases               each step of the frame timed apart (physics, behaviours
 //                                      with their rays, navigation with the late updates)
@@ -36,6 +40,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FrameSummary.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
@@ -51,10 +56,12 @@ class BenchWalker : public Behaviour {
  public:
   Ref<SceneObject> target;
   static void describe(ClassBuilder<BenchWalker>& c) { c.field("target", &BenchWalker::target); }
+  static inline long long trigger_begins = 0;  // all walkers' trigger contacts, for the check
 
  private:
   void on_create() override { agent_ = object().find<NavigationAgent>(); }
   void on_update() override { agent_->set_destination(target->position()); }
+  void on_trigger_begin(SceneObject&) override { ++trigger_begins; }
   NavigationAgent* agent_ = nullptr;
 };
 
@@ -63,10 +70,14 @@ class BenchShooter : public Behaviour {
   HORDE_BEHAVIOUR(BenchShooter)
  public:
   int rays = 10;
-  int hits = 0;
+  int walker_hits = 0;  // rays that stopped on a walker's capsule
+  int floor_hits = 0;
+  int other_hits = 0;   // obstacles
   static void describe(ClassBuilder<BenchShooter>& c) {
     c.field("rays", &BenchShooter::rays);
-    c.state("hits", &BenchShooter::hits);
+    c.state("walker_hits", &BenchShooter::walker_hits);
+    c.state("floor_hits", &BenchShooter::floor_hits);
+    c.state("other_hits", &BenchShooter::other_hits);
   }
 
  private:
@@ -76,7 +87,11 @@ class BenchShooter : public Behaviour {
     const Vec3 eye = object().position() + Vec3(0.0f, 0.6f, 0.0f);
     for (int i = 0; i < rays; ++i) {
       const float angle = 0.7f * t + 6.2831853f * static_cast<float>(i) / static_cast<float>(rays);
-      if (physics().ray_cast(eye, {std::cos(angle), -0.05f, std::sin(angle)}, 100.0f)) ++hits;
+      const auto hit = physics().ray_cast(eye, {std::cos(angle), -0.05f, std::sin(angle)}, 100.0f);
+      if (!hit) continue;
+      if (hit->object->has_tag("Dusman")) ++walker_hits;
+      else if (hit->object->name() == "Floor") ++floor_hits;
+      else ++other_hits;
     }
   }
 };
@@ -115,7 +130,7 @@ json make_scene(int agents, int quality) {
   }
   objects.push_back({{"name", "Player"}, {"tag", "Player"}, {"position", vec(5, 1, 0)},
                      {"components", {{{"type", "RigidBody"}, {"kinematic", true}, {"useGravity", false}},
-                                     {{"type", "Collider"}, {"shape", "capsule"}, {"radius", 0.4}, {"height", 1.8}}}},
+                                     {{"type", "Collider"}, {"shape", "capsule"}, {"radius", 0.4}, {"height", 1.8}, {"layer", kIgnoreRaysLayer}}}},
                      {"behaviours", {{{"class", "BenchShooter"}, {"fields", {{"rays", 10}}}}}}});
   for (int i = 0; i < agents; ++i) {
     const float angle = float(i) * 6.2831853f / float(agents) * 7.0f;
@@ -147,16 +162,16 @@ struct Run {
   std::vector<double> run_p99;  // each run's own 99th percentile
   double physics_ms = 0.0, behaviours_ms = 0.0, late_ms = 0.0;  // sums, with --phases
   double load_ms = 0.0;
-  long long hits = 0;
+  long long walker_hits = 0, floor_hits = 0, other_hits = 0;
+  long long trigger_begins = 0;
   int near_player = 0;  // walkers within 8 units of the player at the end: they did walk
 };
-
-double p99_of(std::vector<double> ms);
 
 Run run_case(const std::filesystem::path& dir, int agents, int quality, int frames, bool phases) {
   const auto file = dir / ("world-" + std::to_string(agents) + "-" + std::to_string(quality) + ".json");
   std::ofstream(file) << make_scene(agents, quality).dump();
   Run run;
+  BenchWalker::trigger_begins = 0;
   Runtime runtime(RuntimeOptions{dir, 1, false});
   const auto t0 = std::chrono::steady_clock::now();
   runtime.open_scene_file(file, 1);
@@ -182,33 +197,18 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
     runtime.frame(FrameInput{kDt});
     run.frame_ms.push_back(thread_cpu_ms() - start);
   }
-  run.run_p99.push_back(p99_of(run.frame_ms));
+  run.run_p99.push_back(bench::summarise(run.frame_ms).p99);
   Scene& scene = *runtime.scene();
   SceneObject* player = scene.find_by_name("Player").try_get();
-  run.hits = player->find<BenchShooter>()->hits;
+  const BenchShooter& shooter = *player->find<BenchShooter>();
+  run.walker_hits = shooter.walker_hits;
+  run.floor_hits = shooter.floor_hits;
+  run.other_hits = shooter.other_hits;
+  run.trigger_begins = BenchWalker::trigger_begins;
   for (const auto& o : scene.objects()) {
     if (o->has_tag("Dusman") && glm::distance(o->position(), player->position()) < 8.0f) ++run.near_player;
   }
   return run;
-}
-
-struct Summary {
-  double mean, p99, max;
-};
-
-Summary summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  double sum = 0.0;
-  for (double v : ms) sum += v;
-  return {sum / double(ms.size()), ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.back()};
-}
-
-double p99_of(std::vector<double> ms) { return summarise(std::move(ms)).p99; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 }  // namespace
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "build.json") << R"({"scenes": []})";
 
   const int shipped = NavigationSettings{}.avoidance_quality;
-  std::vector<std::pair<int, int>> cases = {{100, shipped}, {250, shipped}, {500, shipped}};
+  std::vector<std::pair<int, int>> cases = {{100, shipped}, {250, shipped}, {500, shipped}, {1000, shipped}};
   if (qualities) {
     for (int q = 0; q <= 3; ++q) {
       if (q != shipped) cases.push_back({500, q});
@@ -256,22 +256,34 @@ int main(int argc, char** argv) {
       total.behaviours_ms += run.behaviours_ms;
       total.late_ms += run.late_ms;
       total.load_ms = std::max(total.load_ms, run.load_ms);
-      total.hits += run.hits;
+      total.walker_hits += run.walker_hits;
+      total.floor_hits += run.floor_hits;
+      total.other_hits += run.other_hits;
+      total.trigger_begins = run.trigger_begins;
       total.near_player = run.near_player;
     }
   }
+  bool rays_ok = true;
   for (const auto& [key, run] : all) {
-    const Summary s = summarise(run.frame_ms);
-    const double n = double(run.frame_ms.size());
+    const bench::FrameSummary s = bench::summarise(run.frame_ms);
     std::printf("agents=%d quality=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f p99_median_of_runs_ms=%.3f "
-                "max_ms=%.3f load_ms=%.1f ray_hit_ratio=%.2f near_player=%d",
-                key.first, key.second, run.frame_ms.size(), s.mean, s.p99, median(run.run_p99), s.max,
-                run.load_ms, double(run.hits) / (n * 10.0), run.near_player);
+                "max_ms=%.3f load_ms=%.1f ray_hits_walker=%lld ray_hits_floor=%lld ray_hits_other=%lld "
+                "trigger_begins=%lld near_player=%d",
+                key.first, key.second, run.frame_ms.size(), s.mean, s.p99, bench::summarise(run.run_p99).median,
+                s.max, run.load_ms, run.walker_hits, run.floor_hits, run.other_hits, run.trigger_begins,
+                run.near_player);
     if (phases) {
+      const double n = double(run.frame_ms.size());
       std::printf(" physics_ms=%.3f behaviours_ms=%.3f navigation_and_late_ms=%.3f", run.physics_ms / n,
                   run.behaviours_ms / n, run.late_ms / n);
     }
     std::printf("\n");
+    // Rays that stop inside the shooter's own capsule measure nothing: they must reach both.
+    if (run.walker_hits == 0 || run.floor_hits == 0) rays_ok = false;
+  }
+  if (!rays_ok) {
+    std::fprintf(stderr, "bench_world: the rays did not reach both walkers and the floor\n");
+    return 1;
   }
   return 0;
 }

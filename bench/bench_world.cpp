@@ -22,6 +22,7 @@
 //                                      default settings, in turn with the runtime, N = 100 to 1,000:
 //     zombies=N game_ms=X raw_ms=Y ratio=X/Y game_p99=.. raw_p99=.. | and both loops' end state
 //     (walkers near the player, trigger contacts, ray hits), which must agree
+//   bench_world --agents N             only these N (may be repeated)
 //   bench_world --phases               each step of the frame timed apart (physics, behaviours
 //                                      with their rays, navigation with the late updates)
 //   bench_world --frames F --repeat R  frames per run (default 900, 15 s at 60 Hz), runs per case
@@ -508,8 +509,8 @@ Run run_raw(int agents, int frames) {
 }
 
 // Game and raw loop in turn, R rounds of every N; one line per N over all rounds.
-int compare_with_raw(const std::filesystem::path& dir, int quality, int frames, int repeat) {
-  const std::vector<int> sizes = {100, 250, 500, 1000};
+int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& sizes, int quality, int frames,
+                     int repeat) {
   std::map<int, std::pair<Run, Run>> all;
   auto add = [](Run& total, const Run& run) {
     total.frame_ms.insert(total.frame_ms.end(), run.frame_ms.begin(), run.frame_ms.end());
@@ -554,19 +555,21 @@ int main(int argc, char** argv) {
   bool qualities = false;
   bool phases = false;
   bool raw = false;
+  std::vector<int> only;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--qualities")) qualities = true;
     else if (!std::strcmp(argv[i], "--raw")) raw = true;
+    else if (!std::strcmp(argv[i], "--agents") && i + 1 < argc) only.push_back(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--phases")) phases = true;
     else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_world [--raw | --qualities] [--phases] [--frames F] [--repeat R]\n");
+      std::fprintf(stderr, "usage: bench_world [--raw | --qualities] [--phases] [--agents N]... [--frames F] [--repeat R]\n");
       return 2;
     }
   }
-  if (frames < 1 || repeat < 1) {
-    std::fprintf(stderr, "bench_world: --frames and --repeat must be at least 1\n");
+  if (frames < 1 || repeat < 1 || std::any_of(only.begin(), only.end(), [](int n) { return n < 1; })) {
+    std::fprintf(stderr, "bench_world: --agents, --frames and --repeat must be at least 1\n");
     return 2;
   }
 
@@ -582,7 +585,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (raw) return compare_with_raw(dir, shipped, frames, repeat);
+  if (!only.empty()) {
+    std::erase_if(cases, [&](const auto& c) { return std::find(only.begin(), only.end(), c.first) == only.end(); });
+    for (int n : only) {
+      if (std::none_of(cases.begin(), cases.end(), [&](const auto& c) { return c.first == n; })) cases.push_back({n, shipped});
+    }
+  }
+  std::vector<int> sizes;
+  for (const auto& c : cases) {
+    if (std::find(sizes.begin(), sizes.end(), c.first) == sizes.end()) sizes.push_back(c.first);
+  }
+  if (raw) return compare_with_raw(dir, sizes, shipped, frames, repeat);
 
   std::map<std::pair<int, int>, Run> all;
   for (int r = 0; r < repeat; ++r) {

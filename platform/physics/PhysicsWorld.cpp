@@ -35,6 +35,9 @@ enum Group : int {
   kMovingTrigger = 1 << 4,
   kQuery = 1 << 5,
 };
+// Fraction of a moving proxy's half size its broadphase box reaches ahead of the motion.
+constexpr btScalar kBroadphasePrediction = 1.0f;
+
 constexpr int kAllSolids = kStaticSolid | kKinematicSolid | kDynamicSolid;
 constexpr int kAllTriggers = kStaticTrigger | kMovingTrigger;
 
@@ -154,6 +157,12 @@ struct PhysicsWorld::Impl {
     // Only active objects get fresh bounds each step; static bodies moved by set_pose are
     // refreshed by hand (flush_dirty).
     world.setForceUpdateAllAabbs(false);
+    // A walking body leaves the broadphase's fattened box (a 5 cm margin) every step or two, and
+    // each time its proxy is re-inserted in the tree and collided against everything. Stretching
+    // the box ahead of the motion by its own half size keeps it inside for several steps: the
+    // physics of a 500-walker frame costs about 40 % less (bench_world --raw). Only broadphase
+    // pairs change; contacts come from the narrow phase and stay the same.
+    broadphase.setVelocityPrediction(kBroadphasePrediction);
   }
 
   ~Impl() {

@@ -264,6 +264,8 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
 // "walkers do not meet walkers" is a mask here).
 enum RawGroup : int { kRawLevel = 1 << 1, kRawWalker = 1 << 2, kRawTrigger = 1 << 3, kRawPlayer = 1 << 4, kRawRay = 1 << 5 };
 
+constexpr double kRawStep = 0.02;  // the runtime's fixed step
+
 struct RawWorld {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
@@ -393,7 +395,7 @@ struct RawWorld {
 
   // Begins are touching pairs (a manifold with points) that were not touching after the last step.
   void step() {
-    world.stepSimulation(0.02f, 0, 0.02f);
+    world.stepSimulation(static_cast<btScalar>(kRawStep), 0, static_cast<btScalar>(kRawStep));
     now_touching.clear();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -413,8 +415,8 @@ struct RawWorld {
   void frame(float dt) {
     now += dt;
     accumulator += dt;
-    while (accumulator + 1e-6 >= 0.02) {
-      accumulator -= 0.02;
+    while (accumulator + 1e-6 >= kRawStep) {
+      accumulator -= kRawStep;
       if (std::abs(accumulator) < 1e-6) accumulator = 0.0;
       step();
     }

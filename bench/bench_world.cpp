@@ -528,6 +528,7 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
     }
   }
   bool rays_ok = true;
+  bool same_state = true;
   for (const auto& [n, pair] : all) {
     const auto& [game, raw] = pair;
     const bench::FrameSummary g = bench::summarise(game.frame_ms);
@@ -541,12 +542,18 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
     for (const Run* run : {&game, &raw}) {
       if (run->walker_hits == 0 || run->floor_hits == 0) rays_ok = false;
     }
+    // The crowd and the contacts must come out the same, or the two loops did different work.
+    // Ray hits may differ by a few: the runtime meets round shapes exactly, Bullet's cast does not.
+    if (game.near_player != raw.near_player || game.trigger_begins != raw.trigger_begins) {
+      std::fprintf(stderr, "bench_world: zombies=%d: the runtime and the raw loop end in different states\n", n);
+      same_state = false;
+    }
   }
   if (!rays_ok) {
     std::fprintf(stderr, "bench_world: the rays did not reach both walkers and the floor\n");
     return 1;
   }
-  return 0;
+  return same_state ? 0 : 1;
 }
 
 }  // namespace

@@ -221,10 +221,11 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
   run.load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.frame_ms.reserve(static_cast<std::size_t>(frames));
   constexpr float kDt = 1.0f / 60.0f;
+  // Each phase's time runs from its start to the start of the next one. Declared out here: the
+  // hook runs in every frame below.
+  FramePhase current = FramePhase::Done;
+  double since = 0.0;
   if (phases) {
-    // Each phase's time runs from its start to the start of the next one.
-    FramePhase current = FramePhase::Done;
-    double since = 0.0;
     runtime.set_phase_hook([&](FramePhase next) {
       const double now = thread_cpu_ms();
       const double spent = now - since;

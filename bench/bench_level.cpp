@@ -36,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FrameSummary.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
 #include "platform/Navigation.h"
@@ -189,17 +190,6 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
   return run;
 }
 
-struct Summary {
-  double mean, p99;
-};
-
-Summary summarise(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  double sum = 0.0;
-  for (double v : ms) sum += v;
-  return {sum / double(ms.size()), ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,8 +235,8 @@ int main(int argc, char** argv) {
   for (int n : sizes) {
     const Run& game = all[{n, false}];
     const Run& world = all[{n, true}];
-    const Summary g = summarise(game.frame_ms);
-    const Summary w = summarise(world.frame_ms);
+    const bench::FrameSummary g = bench::summarise(game.frame_ms);
+    const bench::FrameSummary w = bench::summarise(world.frame_ms);
     std::printf("zombies=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f\n", n, game.frame_ms.size(), g.mean, g.p99);
     std::printf("world_only zombies=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f game_over_world=%.2f alive=%d%s\n", n,
                 world.frame_ms.size(), w.mean, w.p99, g.mean / w.mean, game.alive, game.game_over ? " GAME_OVER" : "");

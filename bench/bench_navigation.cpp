@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "FrameSummary.h"
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
 
@@ -83,18 +84,6 @@ void BM_Bake(benchmark::State& state) {
 }
 BENCHMARK(BM_Bake)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-struct Summary {
-  double mean_ms, p99_ms, max_ms;
-};
-
-Summary summarise(std::vector<double> frame_ms) {
-  std::sort(frame_ms.begin(), frame_ms.end());
-  double sum = 0.0;
-  for (double ms : frame_ms) sum += ms;
-  return {sum / double(frame_ms.size()),
-          frame_ms[std::min(frame_ms.size() - 1, frame_ms.size() * 99 / 100)], frame_ms.back()};
-}
-
 // Every timed frame per (agents, quality), over all repetitions, for the closing summary.
 std::map<std::pair<int, int>, std::vector<double>>& all_frames() {
   static std::map<std::pair<int, int>, std::vector<double>> frames;
@@ -143,12 +132,12 @@ void BM_CrowdUpdate(benchmark::State& state) {
   }
   wave.reset();
 
-  const Summary s = summarise(frame_ms);
+  const bench::FrameSummary s = bench::summarise(frame_ms);
   auto& all = all_frames()[{agents, quality}];
   all.insert(all.end(), frame_ms.begin(), frame_ms.end());
-  state.counters["mean_ms"] = s.mean_ms;
-  state.counters["p99_ms"] = s.p99_ms;
-  state.counters["max_ms"] = s.max_ms;
+  state.counters["mean_ms"] = s.mean;
+  state.counters["p99_ms"] = s.p99;
+  state.counters["max_ms"] = s.max;
   state.counters["frames"] = double(frame_ms.size());
 }
 BENCHMARK(BM_CrowdUpdate)
@@ -166,9 +155,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const auto& [key, frames] : all_frames()) {
-    const Summary s = summarise(frames);
+    const bench::FrameSummary s = bench::summarise(frames);
     std::printf("agents=%d quality=%d mean_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", key.first,
-                key.second, s.mean_ms, s.p99_ms, s.max_ms);
+                key.second, s.mean, s.p99, s.max);
   }
   return 0;
 }

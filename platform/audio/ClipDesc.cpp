@@ -40,20 +40,27 @@ struct Tone {
   double lowpass0 = 0.0, lowpass1 = 0.0;
 };
 
-double envelope_level(const Envelope& e, double t, double length) {
-  double a = e.attack, d = e.decay, r = e.release;
-  const double total = a + d + r;
-  if (total > length && total > 0.0) {
-    const double k = length / total;
-    a *= k, d *= k, r *= k;
+// An envelope fitted to one tone: when attack, decay and release together outlast the tone they
+// shrink in proportion. Fitted once per tone, read per sample.
+struct FittedEnvelope {
+  double a, d, r, sustain, length;
+  FittedEnvelope(const Envelope& e, double tone_length)
+      : a(e.attack), d(e.decay), r(e.release), sustain(e.sustain), length(tone_length) {
+    const double total = a + d + r;
+    if (total > length && total > 0.0) {
+      const double k = length / total;
+      a *= k, d *= k, r *= k;
+    }
   }
-  double level;
-  if (t < a) level = t / a;
-  else if (t < a + d) level = 1.0 - (1.0 - e.sustain) * (t - a) / d;
-  else level = e.sustain;
-  if (r > 0.0 && t > length - r) level *= std::max(0.0, (length - t) / r);
-  return level;
-}
+  double level(double t) const {
+    double level;
+    if (t < a) level = t / a;
+    else if (t < a + d) level = 1.0 - (1.0 - sustain) * (t - a) / d;
+    else level = sustain;
+    if (r > 0.0 && t > length - r) level *= std::max(0.0, (length - t) / r);
+    return level;
+  }
+};
 
 double wave(Waveform w, double phase, double duty) {
   switch (w) {
@@ -72,20 +79,55 @@ double sweep(double from, double to, double u) {
   return from * std::pow(to / from, u);
 }
 
+// A value that sweeps as sweep() does over a tone of `samples` samples (u = i / samples), one
+// multiply per sample where sweep() takes a pow. A constant one (the usual case) costs nothing.
+class Sweep {
+ public:
+  Sweep(double from, double to, double samples) : value_(from), from_(from), to_(to), samples_(samples) {
+    if (from == to || !(samples > 0.0)) return;
+    moving_ = true;
+    exponential_ = from > 0.0 && to > 0.0;
+    step_ = exponential_ ? std::pow(to / from, 1.0 / samples) : (to - from) / samples;
+  }
+  double value() const { return value_; }
+  bool constant() const { return !moving_; }
+  // On to sample i + 1. Every 1024 samples the value is put back on the exact curve, so the
+  // product's rounding never adds up.
+  void advance(std::size_t i) {
+    if (!moving_) return;
+    if ((i + 1) % 1024 == 0) value_ = sweep(from_, to_, double(i + 1) / samples_);
+    else if (exponential_) value_ *= step_;
+    else value_ += step_;
+  }
+
+ private:
+  double value_, from_, to_, samples_;
+  double step_ = 0.0;
+  bool moving_ = false;
+  bool exponential_ = false;
+};
+
 void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
   const std::size_t first = static_cast<std::size_t>(std::llround(tone.start * kSampleRate));
   const std::size_t count = static_cast<std::size_t>(std::llround(tone.length * kSampleRate));
   if (count == 0) return;
   if (mix.size() < first + count) mix.resize(first + count, 0.0f);
 
+  // u = t / length runs over the tone's exact length, which the rounded count only nears.
+  const double samples = tone.length * kSampleRate;
+  Sweep pitch(tone.f0, tone.f1, samples);
+  Sweep cutoff(tone.lowpass0, tone.lowpass1, samples);
+  const FittedEnvelope envelope(tone.envelope, tone.length);
+  const bool filter = tone.lowpass0 > 0.0;
+  // The filter's coefficient takes an exp: once for a fixed cutoff, per sample for a sweep.
+  const double fixed_alpha = filter ? 1.0 - std::exp(-kTwoPi * tone.lowpass0 / kSampleRate) : 0.0;
+
   double phase = 0.0;
   double held = noise.next();
   double filtered = 0.0;
-  const bool filter = tone.lowpass0 > 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    const double u = t / tone.length;
-    double f = sweep(tone.f0, tone.f1, u);
+    double f = pitch.value();
     if (tone.vibrato.rate > 0.0f)
       f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
 
@@ -103,15 +145,16 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
       phase -= std::floor(phase);
     }
     if (filter) {
-      const double cutoff = sweep(tone.lowpass0, tone.lowpass1, u);
-      const double alpha = 1.0 - std::exp(-kTwoPi * cutoff / kSampleRate);
+      const double alpha = cutoff.constant() ? fixed_alpha : 1.0 - std::exp(-kTwoPi * cutoff.value() / kSampleRate);
       filtered += alpha * (x - filtered);
       x = filtered;
     }
-    double gain = tone.volume * envelope_level(tone.envelope, t, tone.length);
+    double gain = tone.volume * envelope.level(t);
     if (tone.tremolo.rate > 0.0f)
       gain *= 1.0 - tone.tremolo.depth * (0.5 + 0.5 * std::sin(kTwoPi * tone.tremolo.rate * t));
     mix[first + i] += static_cast<float>(x * gain);
+    pitch.advance(i);
+    cutoff.advance(i);
   }
 }
 
@@ -279,8 +322,12 @@ Clip synthesise(const ClipDesc& desc) {
   }
   const float scale = peak > 1.0f ? 1.0f / peak : 1.0f;
   clip.samples.resize(mix.size());
-  for (std::size_t i = 0; i < mix.size(); ++i)
-    clip.samples[i] = static_cast<std::int16_t>(std::lround(mix[i] * scale * 32767.0f));
+  // Rounds half away from zero as lround does (exactly: a float's half step is exact in double),
+  // without its library call per sample.
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    const double v = static_cast<double>(mix[i] * scale * 32767.0f);
+    clip.samples[i] = static_cast<std::int16_t>(v >= 0.0 ? static_cast<long>(v + 0.5) : -static_cast<long>(0.5 - v));
+  }
   return clip;
 }
 

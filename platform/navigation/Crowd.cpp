@@ -71,6 +71,9 @@ struct Crowd::Impl {
     d.height = std::max(p.height, 0.01f);
     d.maxAcceleration = std::max(p.acceleration, 0.0f);
     d.maxSpeed = std::max(p.speed, 0.0f);
+    // Measured on waves of 500 and 1,000 (bench_world --raw): 6 to 10 radii cost up to 7 % less
+    // a frame and 18 % less at the 99th percentile, but the crowd walks differently and up to a
+    // third fewer walkers reach the player. It stays at DetourCrowd's usual 12.
     d.collisionQueryRange = d.radius * 12.0f;
     d.pathOptimizationRange = d.radius * 30.0f;
     d.separationWeight = p.separation_weight;

@@ -136,6 +136,8 @@ void SceneNavigation::bake() {
   impl_->mesh = std::move(result.mesh);
   nav::CrowdSettings cs;
   cs.max_agents = s.max_agents;
+  // Also sizes the crowd's neighbour grid (cells of three radii). Measured: 0.6 or 1 m grids
+  // (nearer the agents' 0.4 m) cost more and walk fewer to the player, 3 m changes the walk too.
   cs.max_agent_radius = 2.0f;
   cs.avoidance_quality = s.avoidance_quality;
   impl_->crowd = std::make_unique<nav::Crowd>(*impl_->mesh, cs);

@@ -35,6 +35,9 @@ enum Group : int {
   MovingTrigger = 1 << 4,
   Query = 1 << 5,
 };
+// Fraction of a moving proxy's half size its broadphase box reaches ahead of the motion.
+constexpr btScalar kBroadphasePrediction = 1.0f;
+
 constexpr int kAllSolids = StaticSolid | KinematicSolid | DynamicSolid;
 constexpr int kAllTriggers = StaticTrigger | MovingTrigger;
 
@@ -105,6 +108,128 @@ struct Body {
   std::vector<Part> parts;   // a dynamic body's rigid body is parts[0]
 };
 
+// ---------------------------------------------------------------------------------------------
+// Rays against the round shapes and boxes, solved exactly
+// ---------------------------------------------------------------------------------------------
+
+// Bullet casts a ray at a convex shape with an iterative GJK cast: most of the cost of a ray
+// into a crowd of capsules, and it stops up to a millimetre short of the surface (more along a
+// grazing ray) and rounds a box's edges by its 4 cm margin. Spheres, capsules and boxes have
+// closed forms, exact to float precision. A ray that starts inside one hits it at distance 0
+// (Bullet's cast does that only for some directions).
+enum class RayAnswer { Hit, Miss, Unhandled };
+
+// Smallest t in [0, 1] where o + t d meets the sphere of radius r round c.
+bool ray_sphere(const btVector3& o, const btVector3& d, const btVector3& c, btScalar r, btScalar& t) {
+  const btVector3 m = o - c;
+  const btScalar a = d.dot(d);
+  const btScalar b = m.dot(d);
+  const btScalar k = m.dot(m) - r * r;
+  if (k <= 0.0f) {
+    t = 0.0f;
+    return true;
+  }
+  if (b >= 0.0f) return false;  // outside and heading away
+  const btScalar disc = b * b - a * k;
+  if (disc < 0.0f) return false;
+  t = (-b - btSqrt(disc)) / a;
+  return t <= 1.0f;
+}
+
+RayAnswer ray_against_primitive(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+                                btScalar& fraction, btVector3& normal) {
+  const btCollisionShape* shape = object.getCollisionShape();
+  const int type = shape->getShapeType();
+  if (type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE)
+    return RayAnswer::Unhandled;
+  if (shape->getLocalScaling() != btVector3(1.0f, 1.0f, 1.0f)) return RayAnswer::Unhandled;
+  const btTransform& pose = object.getWorldTransform();
+  const btTransform inverse = pose.inverse();
+  const btVector3 o = inverse * from;
+  const btVector3 d = inverse.getBasis() * (to - from);
+  btVector3 local_normal(0.0f, 0.0f, 0.0f);
+
+  if (type == SPHERE_SHAPE_PROXYTYPE) {
+    const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+    if (!ray_sphere(o, d, btVector3(0.0f, 0.0f, 0.0f), r, fraction)) return RayAnswer::Miss;
+    local_normal = o + d * fraction;
+  } else if (type == CAPSULE_SHAPE_PROXYTYPE) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+    const int up = capsule->getUpAxis();
+    const btScalar r = capsule->getRadius();
+    const btScalar h = capsule->getHalfHeight();
+    const int u = (up + 1) % 3, v = (up + 2) % 3;
+    // Inside: within r of the axis segment.
+    const btScalar along = btClamped(o[up], -h, h);
+    btVector3 nearest(0.0f, 0.0f, 0.0f);
+    nearest[up] = along;
+    if ((o - nearest).length2() <= r * r) {
+      fraction = 0.0f;
+      local_normal = -d;
+    } else {
+      bool hit = false;
+      btScalar best = 1.0f;
+      // The side: x^2 + z^2 = r^2 (in the axes across `up`), between the cap centres.
+      const btScalar a = d[u] * d[u] + d[v] * d[v];
+      if (a > 1e-12f) {
+        const btScalar b = o[u] * d[u] + o[v] * d[v];
+        const btScalar k = o[u] * o[u] + o[v] * o[v] - r * r;
+        const btScalar disc = b * b - a * k;
+        if (disc >= 0.0f && b < 0.0f) {
+          const btScalar t = (-b - btSqrt(disc)) / a;
+          const btScalar y = o[up] + t * d[up];
+          if (t >= 0.0f && t <= best && y >= -h && y <= h) {
+            best = t;
+            hit = true;
+            local_normal = o + d * t;
+            local_normal[up] = 0.0f;
+          }
+        }
+      }
+      for (btScalar end : {-h, h}) {
+        btVector3 c(0.0f, 0.0f, 0.0f);
+        c[up] = end;
+        btScalar t;
+        if (ray_sphere(o, d, c, r, t) && t <= best) {
+          // Only the outer half of a cap belongs to the capsule; the inner half is the side's.
+          const btScalar y = o[up] + t * d[up];
+          if ((end > 0.0f && y >= h) || (end < 0.0f && y <= -h)) {
+            best = t;
+            hit = true;
+            local_normal = o + d * t - c;
+          }
+        }
+      }
+      if (!hit) return RayAnswer::Miss;
+      fraction = best;
+    }
+  } else {
+    const btVector3 e = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    btScalar enter = 0.0f, leave = 1.0f;
+    int enter_axis = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (btFabs(d[axis]) < 1e-12f) {
+        if (o[axis] < -e[axis] || o[axis] > e[axis]) return RayAnswer::Miss;
+        continue;
+      }
+      btScalar t0 = (-e[axis] - o[axis]) / d[axis];
+      btScalar t1 = (e[axis] - o[axis]) / d[axis];
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        enter_axis = axis;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return RayAnswer::Miss;
+    }
+    fraction = enter;
+    if (enter_axis >= 0) local_normal[enter_axis] = d[enter_axis] > 0.0f ? -1.0f : 1.0f;
+    else local_normal = -d;  // starts inside
+  }
+  normal = pose.getBasis() * local_normal;
+  return RayAnswer::Hit;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -154,6 +279,12 @@ struct PhysicsWorld::Impl {
     // Only active objects get fresh bounds each step; static bodies moved by set_pose are
     // refreshed by hand (flush_dirty).
     world.setForceUpdateAllAabbs(false);
+    // A walking body leaves the broadphase's fattened box (a 5 cm margin) every step or two, and
+    // each time its proxy is re-inserted in the tree and collided against everything. Stretching
+    // the box ahead of the motion by its own half size keeps it inside for several steps: the
+    // physics of a 500-walker frame costs about 40 % less (bench_world --raw). Only broadphase
+    // pairs change; contacts come from the narrow phase and stay the same.
+    broadphase.setVelocityPrediction(kBroadphasePrediction);
   }
 
   ~Impl() {
@@ -682,8 +813,21 @@ struct PhysicsWorld::Impl {
     const btTransform to_pose(btQuaternion::getIdentity(), to);
     for (const auto& [entry, object] : ray_candidates) {
       if (entry >= callback.m_closestHitFraction) break;
-      btCollisionWorld::rayTestSingle(from_pose, to_pose, object, object->getCollisionShape(),
-                                      object->getWorldTransform(), callback);
+      btScalar fraction;
+      btVector3 normal;
+      switch (ray_against_primitive(*object, from, to, fraction, normal)) {
+        case RayAnswer::Hit:
+          if (fraction < callback.m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult result(object, nullptr, normal, fraction);
+            callback.addSingleResult(result, /*normal_in_world=*/true);
+          }
+          break;
+        case RayAnswer::Miss: break;
+        case RayAnswer::Unhandled:
+          btCollisionWorld::rayTestSingle(from_pose, to_pose, object, object->getCollisionShape(),
+                                          object->getWorldTransform(), callback);
+          break;
+      }
     }
     if (!callback.hasHit()) return std::nullopt;
 

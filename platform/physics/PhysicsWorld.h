@@ -185,6 +185,8 @@ class PhysicsWorld {
 
   /// Closest hit along direction (need not be normalised) within max_length, skipping shapes on
   /// kIgnoreRaysLayer, disabled bodies and, unless set_rays_hit_triggers(true), triggers.
+  /// Boxes, spheres and capsules are met exactly; a ray that starts inside one of them hits it
+  /// at distance 0.
   std::optional<RayHit> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_length) const;
   /// Default false.
   void set_rays_hit_triggers(bool hit);

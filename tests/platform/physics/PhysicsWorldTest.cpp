@@ -213,6 +213,40 @@ TEST(PhysicsRayCast, MeetsEachShapeKindWhereItsDescriptionPutsIt) {
   }
 }
 
+// Distances along the ray to the true surface: grazing rays, a capsule's side against its caps,
+// a box's sharp edge, and rays that start inside (they hit at once).
+TEST(PhysicsRayCast, MeetsRoundShapesAndBoxesExactly) {
+  struct Case {
+    std::string name;
+    ShapeDesc shape;
+    glm::vec3 origin;
+    glm::vec3 direction;
+    std::optional<float> distance;  // nullopt: miss
+  };
+  const float graze = 0.999f;  // closest approach, in radii
+  const std::vector<Case> cases = {
+      {"sphere, grazing", sphere_shape(1.0f), {-5.0f, graze, 0.0f}, {1, 0, 0}, 5.0f - std::sqrt(1.0f - graze * graze)},
+      {"sphere, just past", sphere_shape(1.0f), {-5.0f, 1.001f, 0.0f}, {1, 0, 0}, std::nullopt},
+      {"capsule side", capsule_shape(0.5f, 3.0f), {-5.0f, 0.9f, 0.0f}, {1, 0, 0}, 4.5f},
+      {"capsule cap, off the axis", capsule_shape(0.5f, 3.0f), {0.3f, 5.0f, 0.0f}, {0, -1, 0}, 5.0f - 1.0f - 0.4f},
+      {"capsule, past the cap's edge", capsule_shape(0.5f, 3.0f), {-5.0f, 1.45f, 0.45f}, {1, 0, 0}, std::nullopt},
+      {"box, along an edge", box_shape(glm::vec3(1.0f)), {-5.0f, 0.999f, 0.999f}, {1, 0, 0}, 4.0f},
+      {"inside a sphere", sphere_shape(1.0f), {0.2f, 0.0f, 0.0f}, {1, 0, 0}, 0.0f},
+      {"inside a capsule", capsule_shape(0.5f, 3.0f), {0.0f, 1.2f, 0.0f}, {1, 0, 0}, 0.0f},
+      {"inside a box", box_shape(glm::vec3(1.0f)), {0.5f, 0.0f, 0.0f}, {0, 0, -1}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld world;
+    world.add_body(body_of(BodyKind::Static, {0.0f, 0.0f, 0.0f}, {c.shape}));
+    const auto hit = world.ray_cast(c.origin, c.direction, 20.0f);
+    ASSERT_EQ(hit.has_value(), c.distance.has_value());
+    if (hit) {
+      EXPECT_NEAR(hit->distance, *c.distance, 1e-4f);
+    }
+  }
+}
+
 // ----- contacts ------------------------------------------------------------------------------
 
 // A player capsule walks into a zombie's trigger, stays, leaves and comes back. Both bodies are

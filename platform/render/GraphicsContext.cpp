@@ -90,6 +90,8 @@ void GraphicsContext::set_vsync(bool on) {
   SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
+void GraphicsContext::finish() { glFinish(); }
+
 void GraphicsContext::swap() { SDL_GL_SwapWindow(window_); }
 
 std::vector<unsigned char> read_pixels(glm::ivec2 size) {

@@ -49,6 +49,8 @@ class GraphicsContext {
   std::string describe() const;
 
   void make_current();
+  /// Waits until the GPU has finished every command given so far (for timing).
+  void finish();
   void set_vsync(bool on);
   void swap();
 

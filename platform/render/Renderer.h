@@ -28,7 +28,7 @@ class GraphicsContext;
 
 struct RenderSettings {
   bool shadows = true;
-  int shadow_map_size = 2048;        // texels per side
+  int shadow_map_size = 1024;        // texels per side
   float shadow_distance = 45.0f;     // metres ahead of the camera that cast and receive shadows
   glm::vec3 light_direction = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.35f));  // the way light travels
   glm::vec3 light_colour{1.0f, 0.95f, 0.85f};

@@ -252,12 +252,18 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   EXPECT_GT(darkened, kSize.x * kSize.y / 50) << "zombies and props cast shadows";
   EXPECT_EQ(lightened, 0);
 
-  // Each zombie is seven shapes; instancing draws them in one call per kind of shape.
-  EXPECT_GE(stats.instances, 700);
-  EXPECT_GE(stats.culled, 7) << "the zombie behind the camera";
-  EXPECT_LT(unshadowed.draw_calls, 15);
-  EXPECT_LT(stats.draw_calls, 25);
-  EXPECT_GT(stats.shadow_instances, 700);
+  // A zombie is one mesh made of parts; instancing draws every copy at one level of detail in
+  // one call, so a hundred zombies add a few calls to the frame.
+  EXPECT_GE(stats.instances, 100);
+  EXPECT_GE(stats.culled, 1) << "the zombie behind the camera";
+  EXPECT_LT(unshadowed.draw_calls, 25);
+  EXPECT_LT(stats.draw_calls, 40);
+  EXPECT_GE(stats.shadow_instances, 100);
+  session_->runtime.open_scene(1);
+  session_->frames(2);
+  world_picture();
+  const auto alone = renderer_->stats();
+  EXPECT_LE(stats.draw_calls, alone.draw_calls + 6) << "a hundred zombies cost at most two calls per pass";
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, Screenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),

@@ -16,6 +16,7 @@
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "support/GlDriver.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -92,6 +93,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
       if (!other) GTEST_SKIP() << "no GL context can be made here: " << error << "; " << other_error;
       FAIL() << "the other GL flavour opens but this one does not: " << error;
     }
+    testing::pin_gl_driver();
     renderer_ = std::make_unique<Renderer>(*context_);
     ui_ = std::make_unique<UiDrawer>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);

@@ -158,6 +158,22 @@ void main() {
 }
 )";
 
+// The sky behind everything: from the fog's colour at the horizon to the zenith's overhead.
+constexpr const char* kSkyFragment = R"(
+in vec2 v_uv;
+uniform mat4 u_inverse_view_projection;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec4 o_colour;
+void main() {
+  vec4 far_point = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+  vec4 near_point = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
+  vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
+  vec3 c = mix(u_horizon, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
+  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
 constexpr const char* kCopyFragment = R"(
 out vec4 o_colour;
 void main() { o_colour = vec4(texture(u_image, v_uv).rgb, 1.0); }
@@ -319,13 +335,11 @@ GeometryData composite_geometry(const Mesh& m, int lod) {
   GeometryData out;
   const bool shadow = lod == 3;
   lod = std::min(lod, 2);
-  float whole = m.draw_shape ? glm::length(m.size) : 0.0f;
-  for (const auto& p : m.parts) whole = std::max(whole, glm::length(p.size));
   auto add = [&](Mesh::Shape shape, glm::vec3 size, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
-    // Small parts (eyes, rims) need fewer facets than the mesh they sit on.
-    const float share = glm::length(size) / std::max(whole, 1e-4f);
-    if (shadow && share < 0.12f) return;
-    const int detail = std::min(2, lod + (share < 0.12f ? 2 : share < 0.35f ? 1 : 0));
+    // Small parts (eyes, rims, a head) need fewer facets than a body.
+    const float across = glm::length(size);
+    if (shadow && across < 0.2f) return;
+    const int detail = std::min(2, lod + (across < 0.2f ? 2 : across < 0.8f ? 1 : 0));
     GeometryData unit = unit_geometry(shape, size, detail);
     append_geometry(out, unit, glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation) * glm::scale(glm::mat4(1.0f), size), colour);
   };
@@ -392,7 +406,9 @@ class CopyPass : public PostPass {
 
 struct Renderer::Impl {
   const GraphicsContext* context;
-  ShaderProgram lit, depth, particles;
+  ShaderProgram lit, depth, particles, sky;
+  int sky_inverse = -1, sky_horizon = -1, sky_zenith = -1;
+  GLuint empty_vao = 0;
   struct LitUniforms {
     int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density, shadows, shadow_map;
   } lu{};
@@ -576,6 +592,11 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
   m.lit = build(context, kLitVertex, kLitFragment, "lit");
   m.depth = build(context, kDepthVertex, kDepthFragment, "shadow");
   m.particles = build(context, kParticleVertex, kParticleFragment, "particle");
+  m.sky = build(context, kFullscreenVertex, kSkyFragment, "sky");
+  m.sky_inverse = m.sky.uniform("u_inverse_view_projection");
+  m.sky_horizon = m.sky.uniform("u_horizon");
+  m.sky_zenith = m.sky.uniform("u_zenith");
+  glGenVertexArrays(1, &m.empty_vao);
   const auto& l = m.lit;
   m.lu = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
           l.uniform("u_light_colour"), l.uniform("u_sky_ambient"), l.uniform("u_ground_ambient"),
@@ -608,6 +629,7 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.instance_buffer);
   glDeleteBuffers(1, &m.particle_buffer);
   glDeleteVertexArrays(1, &m.particle_vao);
+  glDeleteVertexArrays(1, &m.empty_vao);
   if (m.world_fbo) {
     glDeleteFramebuffers(1, &m.world_fbo);
     glDeleteTextures(1, &m.world_colour);
@@ -845,6 +867,22 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   if (camera) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    m.sky.use();
+    const glm::mat4 inverse = glm::inverse(view_projection_);
+    glUniformMatrix4fv(m.sky_inverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(m.sky_horizon, 1, glm::value_ptr(fog));
+    glUniform3fv(m.sky_zenith, 1, glm::value_ptr(settings_.sky_zenith));
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats_.draw_calls;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+
     m.lit.use();
     glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
     glUniformMatrix4fv(m.lu.light_matrix, 1, GL_FALSE, glm::value_ptr(light_matrix));

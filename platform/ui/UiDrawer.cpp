@@ -63,7 +63,9 @@ struct UiDrawer::Impl {
 
   void build_fonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    // Before the backend's first frame it makes the font texture itself.
+    const bool rebuild = font_scale > 0.0f;
+    if (rebuild) ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts->Clear();
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2022, 0};
     for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
@@ -81,7 +83,7 @@ struct UiDrawer::Impl {
       }
       fonts[i] = f;
     }
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (rebuild) ImGui_ImplOpenGL3_CreateFontsTexture();
     font_scale = scale;
   }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -76,9 +78,19 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
  protected:
   static constexpr glm::ivec2 kSize{1280, 720};
 
-  void SetUp() override {
+  // The suite holds SDL's video open, as a game does for its whole run: one display connection,
+  // not one per picture (an X server may refuse a connection made as the last one closes).
+  static void SetUpTestSuite() {
     // No display needed: offscreen over EGL unless the caller chose a driver (x11 under Xvfb).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+
+  void SetUp() override {
     render::GraphicsOptions options;
     options.title = "Horde screenshot";
     options.width = kSize.x;
@@ -137,6 +149,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
     return scene().spawn(session_->obj("ZombieWalker"), at, look_rotation(Vec3(0, 0, -1)));
   }
 
+  static inline bool video_ = false;
   std::unique_ptr<GraphicsContext> context_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<UiDrawer> ui_;

@@ -461,7 +461,7 @@ struct Renderer::Impl {
   GLuint instance_buffer = 0;
   std::size_t instance_capacity = 0;
 
-  std::vector<glm::vec4> particle_data;
+  std::vector<glm::vec4> particle_data, hand_particles;  // centre and size, colour: per particle
   GLuint particle_buffer = 0, particle_vao = 0;
   std::size_t particle_capacity = 0;
 
@@ -669,6 +669,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   for (auto& l : m.view_model) l.clear();
   for (auto& l : m.shadow) l.clear();
   m.particle_data.clear();
+  m.hand_particles.clear();
 
   const Camera* camera = view_camera(scene);
   const glm::vec3 fog = settings_.fog_colour;
@@ -714,6 +715,33 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   }
   const Frustum light_frustum(light_matrix);
 
+  auto draw_particles = [&](const std::vector<glm::vec4>& data, const glm::mat4& vp) {
+    if (data.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
+    const std::size_t bytes = data.size() * sizeof(glm::vec4);
+    if (bytes > m.particle_capacity) m.particle_capacity = std::max(bytes, m.particle_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.particle_capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    m.particles.use();
+    glUniformMatrix4fv(m.pu.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(m.pu.right, 1, glm::value_ptr(right));
+    glUniform3fv(m.pu.up, 1, glm::value_ptr(up));
+    glUniform3fv(m.pu.camera, 1, glm::value_ptr(eye));
+    glUniform3fv(m.pu.fog_colour, 1, glm::value_ptr(fog));
+    glUniform1f(m.pu.fog_density, settings_.fog_density);
+    glBindVertexArray(m.particle_vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(data.size() / 2));
+    glBindVertexArray(0);
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+  };
+
   // Gather ------------------------------------------------------------------------------------------
   if (camera) {
     for (const auto& holder : scene.objects()) {
@@ -732,8 +760,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
         if (auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
           for (const auto& p : effect->state().system.particles()) {
             if (!view_frustum.sees(p.position, p.size)) continue;
-            m.particle_data.emplace_back(p.position, p.size);
-            m.particle_data.push_back(p.colour);
+            auto& into = in_hand ? m.hand_particles : m.particle_data;
+            into.emplace_back(p.position, p.size);
+            into.push_back(p.colour);
           }
           continue;
         }
@@ -831,7 +860,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   }
   for (const auto& l : m.view_model) stats_.instances += static_cast<int>(l.size());
   for (const auto& l : m.shadow) stats_.shadow_instances += static_cast<int>(l.size());
-  stats_.particles = static_cast<int>(m.particle_data.size() / 2);
+  stats_.particles = static_cast<int>((m.particle_data.size() + m.hand_particles.size()) / 2);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -899,32 +928,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     glUniform1i(m.lu.shadow_map, 0);
     stats_.draw_calls += m.draw_batches(m.world);
 
-    if (!m.particle_data.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
-      const std::size_t bytes = m.particle_data.size() * sizeof(glm::vec4);
-      if (bytes > m.particle_capacity) m.particle_capacity = std::max(bytes, m.particle_capacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.particle_capacity), nullptr, GL_STREAM_DRAW);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.particle_data.data());
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      m.particles.use();
-      glUniformMatrix4fv(m.pu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
-      glUniform3fv(m.pu.right, 1, glm::value_ptr(right));
-      glUniform3fv(m.pu.up, 1, glm::value_ptr(up));
-      glUniform3fv(m.pu.camera, 1, glm::value_ptr(eye));
-      glUniform3fv(m.pu.fog_colour, 1, glm::value_ptr(fog));
-      glUniform1f(m.pu.fog_density, settings_.fog_density);
-      glBindVertexArray(m.particle_vao);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(m.particle_data.size() / 2));
-      glBindVertexArray(0);
-      ++stats_.draw_calls;
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-      glEnable(GL_CULL_FACE);
-    }
-
+    draw_particles(m.particle_data, view_projection_);
     // The weapon layer: its own near plane, over whatever the world left in the depth buffer.
     bool any_in_hand = false;
     for (const auto& l : m.view_model) any_in_hand = any_in_hand || !l.empty();
@@ -934,6 +938,11 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       const glm::mat4 vp = view_model_projection * view;
       glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
       stats_.draw_calls += m.draw_batches(m.view_model);
+    }
+    // Effects in hand (the muzzle flash) burn in front of the weapon.
+    if (!m.hand_particles.empty()) {
+      if (!any_in_hand) glClear(GL_DEPTH_BUFFER_BIT);
+      draw_particles(m.hand_particles, view_model_projection * view);
     }
   }
 

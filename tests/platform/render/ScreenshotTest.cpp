@@ -241,6 +241,22 @@ TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
   }
 }
 
+// A shot: the muzzle flash burns at the rifle's muzzle, in front of the rifle itself.
+TEST_P(Screenshot, FiringShowsTheMuzzleFlash) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  const Image before = world_picture();
+  session_->frame({Key::Mouse0});
+  const Image shot = world_picture();
+  save(shot, "first_level_shot");
+  EXPECT_GT(renderer_->stats().particles, 0);
+  const glm::vec2 muzzle = on_screen(session_->obj("KelesMuzzle").position());
+  const glm::vec2 reach(kSize.y * 0.08f);
+  EXPECT_GT(shot.count(muzzle - reach, muzzle + reach, [](Rgb c) { return c.r > 230 && c.g > 200 && c.b + 40 < c.r; }), 100)
+      << "flash-coloured pixels round the muzzle";
+  EXPECT_GT(shot.differing(before, muzzle - reach, muzzle + reach), 20);
+}
+
 TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   session_->runtime.open_scene(1);
   session_->frames(2);

@@ -36,12 +36,12 @@ struct Builder {
   }
 };
 
-// A ring of `slices` + 1 vertices (the seam is doubled) round the y axis.
-void ring(Builder& b, float y, float radius, float normal_y, int slices) {
+// A ring of `slices` + 1 vertices (the seam is doubled) round the y axis, facing outwards.
+void ring(Builder& b, float y, float radius, int slices) {
   for (int i = 0; i <= slices; ++i) {
     const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
     const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
-    b.vertex(glm::vec3(dir.x * radius, y, dir.z * radius), glm::vec3(dir.x * std::max(radius, 1e-4f) * 2.0f, normal_y, dir.z * std::max(radius, 1e-4f) * 2.0f));
+    b.vertex(glm::vec3(dir.x * radius, y, dir.z * radius), dir);
   }
 }
 
@@ -85,17 +85,16 @@ GeometryData sphere_geometry(int slices, int stacks) {
   }
   const auto row = static_cast<std::uint32_t>(slices + 1);
   for (int s = 0; s < stacks; ++s) connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
-  auto g = b.finish();
   // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
-  return g;
+  return b.finish();
 }
 
 GeometryData cylinder_geometry(int slices) {
   Builder b;
   const auto low = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
-  ring(b, -0.5f, 0.5f, 0.0f, slices);
+  ring(b, -0.5f, 0.5f, slices);
   const auto high = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
-  ring(b, 0.5f, 0.5f, 0.0f, slices);
+  ring(b, 0.5f, 0.5f, slices);
   connect_rings(b, low, high, slices);
   for (float y : {-0.5f, 0.5f}) {
     const glm::vec3 n(0.0f, y * 2.0f, 0.0f);

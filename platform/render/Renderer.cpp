@@ -309,6 +309,13 @@ std::uint64_t hash_mesh(const Mesh& m) {
   return h;
 }
 
+// A capsule's full length over its width, in tenths from 1 to 8: caps stay round under any
+// size, and a few meshes serve every capsule.
+float capsule_length(glm::vec3 size) {
+  const float width = std::max(std::max(size.x, size.z), 1e-4f);
+  return std::clamp(std::round(size.y / width * 10.0f) / 10.0f, 1.0f, 8.0f);
+}
+
 // Unit geometry of a shape at a level of detail (0 near, 1 far, 2 tiny), and the scale that
 // stretches it to `size`.
 GeometryData unit_geometry(Mesh::Shape shape, glm::vec3& size, int lod) {
@@ -320,8 +327,7 @@ GeometryData unit_geometry(Mesh::Shape shape, glm::vec3& size, int lod) {
     case Mesh::Shape::cylinder: return cylinder_geometry(round_slices[lod]);
     case Mesh::Shape::plane: size.y = 1.0f; return plane_geometry();
     case Mesh::Shape::capsule: {
-      const float width = std::max(std::max(size.x, size.z), 1e-4f);
-      const float length = std::clamp(std::round(size.y / width * 10.0f) / 10.0f, 1.0f, 8.0f);
+      const float length = capsule_length(size);
       size.y /= length;
       return capsule_geometry(length, capsule_slices[lod], capsule_caps[lod]);
     }
@@ -481,6 +487,23 @@ struct Renderer::Impl {
     view_model.emplace_back();
     shadow.emplace_back();
     return geometry_index[k] = geometries.size() - 1;
+  }
+
+  // A unit shape at a level of detail; `size` becomes the scale that stretches it.
+  std::size_t unit(Mesh::Shape shape, glm::vec3& size, int level) {
+    const glm::vec3 given = size;
+    if (shape == Mesh::Shape::plane) size.y = 1.0f;
+    // Capsules differ by their length-to-width ratio, in tenths.
+    int tenths = 0;
+    if (shape == Mesh::Shape::capsule) {
+      const float length = capsule_length(size);
+      tenths = static_cast<int>(std::lround(length * 10.0f));
+      size.y /= length;
+    }
+    return geometry(static_cast<int>(shape), level + 4 * tenths, nullptr, [&] {
+      glm::vec3 scratch = given;
+      return unit_geometry(shape, scratch, level);
+    });
   }
 
   // A height field's mesh follows its collider's samples; a changed field is rebuilt.
@@ -796,49 +819,23 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
           if (shadows && r > 0.06f && light_frustum.sees(c, r)) m.shadow[lod[3]].push_back({0.0f, instance});
         };
         auto add = [&](Mesh::Shape shape, glm::vec3 size3, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
-          // Round shapes come in levels of detail: near, far, and tiny (eyes, rivets).
           std::array<std::size_t, 4> lod{};
           glm::mat4 local = glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation);
-          switch (shape) {
-            case Mesh::Shape::box: lod.fill(m.geometry(0, 0, nullptr, [] { return box_geometry(); })); break;
-            case Mesh::Shape::sphere:
-              lod = {m.geometry(1, 0, nullptr, [] { return sphere_geometry(14, 8); }),
-                     m.geometry(1, 1, nullptr, [] { return sphere_geometry(8, 5); }),
-                     m.geometry(1, 2, nullptr, [] { return sphere_geometry(5, 3); })};
-              lod[3] = lod[1];
-              break;
-            case Mesh::Shape::cylinder:
-              lod = {m.geometry(2, 0, nullptr, [] { return cylinder_geometry(18); }),
-                     m.geometry(2, 1, nullptr, [] { return cylinder_geometry(8); }),
-                     m.geometry(2, 2, nullptr, [] { return cylinder_geometry(5); })};
-              lod[3] = lod[1];
-              break;
-            case Mesh::Shape::plane:
-              lod.fill(m.geometry(3, 0, nullptr, [] { return plane_geometry(); }));
-              size3.y = 1.0f;
-              break;
-            case Mesh::Shape::capsule: {
-              // Caps stay round: one mesh per length-to-width ratio, in tenths.
-              const float width = std::max(std::max(size3.x, size3.z), 1e-4f);
-              const int tenths = std::clamp(static_cast<int>(std::lround(size3.y / width * 10.0f)), 10, 80);
-              const float length = static_cast<float>(tenths) / 10.0f;
-              lod = {m.geometry(4, tenths * 4, nullptr, [length] { return capsule_geometry(length, 12, 3); }),
-                     m.geometry(4, tenths * 4 + 1, nullptr, [length] { return capsule_geometry(length, 8, 2); }),
-                     m.geometry(4, tenths * 4 + 2, nullptr, [length] { return capsule_geometry(length, 5, 1); })};
-              lod[3] = lod[1];
-              size3.y /= length;
-              break;
+          if (shape == Mesh::Shape::height_field) {
+            const Collider* field = nullptr;
+            for (const auto& c : o.components()) {
+              if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
             }
-            case Mesh::Shape::height_field: {
-              const Collider* field = nullptr;
-              for (const auto& c : o.components()) {
-                if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
-              }
-              if (!field) return;  // nothing to draw: the field's samples live on its collider
-              lod.fill(m.height_field(*field));
-              local = glm::translate(glm::mat4(1.0f), field->center) * local;
-              break;
+            if (!field) return;  // nothing to draw: the field's samples live on its collider
+            lod.fill(m.height_field(*field));
+            local = glm::translate(glm::mat4(1.0f), field->center) * local;
+          } else {
+            const glm::vec3 given = size3;
+            for (int level = 0; level < 3; ++level) {
+              size3 = given;
+              lod[static_cast<std::size_t>(level)] = m.unit(shape, size3, level);
             }
+            lod[3] = lod[1];
           }
           submit(lod, world * local * glm::scale(glm::mat4(1.0f), size3), colour);
         };

@@ -11,7 +11,6 @@
 //
 // Needs the GraphicsContext it was made with to be current for every call.
 
-#include <functional>
 #include <memory>
 #include <string>
 

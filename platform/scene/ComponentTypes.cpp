@@ -284,13 +284,57 @@ void Camera::describe(ComponentBuilder<Camera>& c) {
   c.field("depth", &Camera::depth).dumped();
 }
 
+namespace {
+
+const std::initializer_list<std::pair<const char*, Mesh::Shape>> kMeshShapes = {
+    {"box", Mesh::Shape::Box},         {"sphere", Mesh::Shape::Sphere}, {"capsule", Mesh::Shape::Capsule},
+    {"cylinder", Mesh::Shape::Cylinder}, {"plane", Mesh::Shape::Plane},   {"heightField", Mesh::Shape::HeightField}};
+constexpr std::size_t kMaxMeshParts = 64;
+
+Mesh::Shape mesh_shape(JsonReader& r) {
+  std::string name = "box";
+  r.read("shape", name);
+  for (const auto& [key, shape] : kMeshShapes) {
+    if (name == key) return shape;
+  }
+  r.fail("shape", "unknown shape '" + name + "' (box, sphere, capsule, cylinder, plane, heightField)");
+}
+
+// Each part: shape, size, center, rotation and colour, the mesh's own colour by default.
+void load_parts(Mesh& m, FieldIn& in) {
+  const auto& list = in.value();
+  if (!list.is_array() || list.size() > kMaxMeshParts) {
+    in.fail("expected a list of at most " + std::to_string(kMaxMeshParts) + " shapes");
+  }
+  m.parts.clear();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    JsonReader r(list[i], element_context(in, i), "mesh part");
+    Mesh::Part part;
+    part.colour = m.colour;
+    part.shape = mesh_shape(r);
+    r.read("size", part.size);
+    if (part.size.x < 0.0f || part.size.y < 0.0f || part.size.z < 0.0f) r.fail("size", "must not be negative");
+    r.read("center", part.center);
+    r.read("rotation", part.rotation);
+    r.read("colour", part.colour);
+    for (int k = 0; k < 3; ++k) {
+      if (!(part.colour[k] >= 0.0f && part.colour[k] <= 1.0f)) r.fail("colour", "each channel must be between 0 and 1");
+    }
+    r.finish();
+    m.parts.push_back(part);
+  }
+}
+
+}  // namespace
+
 void Mesh::describe(ComponentBuilder<Mesh>& c) {
-  c.choice("shape", &Mesh::shape,
-           {{"box", Shape::Box}, {"sphere", Shape::Sphere}, {"capsule", Shape::Capsule}, {"cylinder", Shape::Cylinder}})
-      .dumped();
+  c.choice("shape", &Mesh::shape, kMeshShapes).dumped();
   c.field("size", &Mesh::size).rule(non_negative_components());
   c.field("center", &Mesh::center);
   c.field("colour", &Mesh::colour).rule(unit_channels()).dumped();
+  c.custom("parts", {"list of at most 64 shapes, each with shape, size, center, rotation and colour", load_parts,
+                     [](Mesh& d, const Mesh& s) { d.parts = s.parts; }});
+  c.field("drawShape", &Mesh::draw_shape);
 }
 
 // UI ------------------------------------------------------------------------------------------

@@ -132,8 +132,44 @@ Routine kontrol::dusmancikar() {
   }
 }
 
-// Door sequence started by key F.
-Routine kontrol::kapi_acma_sure() { co_return; }
+// Door sequence started by key F. A new run starts on every press; the flag of the door's tag
+// keeps a second run from touching doors of that tag until the first has put its door back.
+// The run keeps the door its ray hit, wherever the player looks later.
+Routine kontrol::kapi_acma_sure() {
+  const SceneObject& eye = benimcam->object();
+  const auto hit = physics().ray_cast(eye.position(), eye.forward(), 4.0f);
+  if (!hit) co_return;
+  const Ref<SceneObject> kapi = hit->object;
+  // "kapi" doors slide towards -z, "kapi2" doors towards +z, whichever way they face.
+  bool kontrol::*serbest = nullptr;
+  float yon = 0.0f;
+  if (kapi->has_tag("kapi") && karar) {
+    serbest = &kontrol::karar;
+    yon = -1.0f;
+  } else if (kapi->has_tag("kapi2") && karar2) {
+    serbest = &kontrol::karar2;
+    yon = 1.0f;
+  } else {
+    co_return;
+  }
+  const auto kaydir = [&kapi](float d) { kapi->set_position(kapi->position() + Vec3(0.0f, 0.0f, d)); };
+
+  kaydir(1.0f * yon);
+  this->*serbest = false;
+  space_door->play();
+  co_await wait(1.0);
+  kaydir(2.0f * yon);
+  co_await wait(0.5);
+  // Inactive, the door is hidden, out of collisions and rays: the way through is free.
+  kapi->set_active(false);
+  co_await wait(5.0);
+  kapi->set_active(true);
+  space_door->play();
+  kaydir(-2.0f * yon);
+  co_await wait(1.0);
+  kaydir(-1.0f * yon);
+  this->*serbest = true;
+}
 
 // Health and power-up pickups under key E.
 void kontrol::CanYukle() {

@@ -20,8 +20,8 @@ void HitScan::on_create() {
 }
 
 void HitScan::take_controller() {
-  ekle = obje->get<kontrol>();
-  darbegucu = ekle.get()->*strike_.damage.value;
+  ekle = obje->get<LevelController>();
+  darbegucu = ekle->guc(strike_.damage.value);
 }
 
 void HitScan::show_counts() {

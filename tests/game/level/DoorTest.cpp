@@ -124,6 +124,7 @@ TEST(Doors, OneSequencePerTagAtATime) {
   Doors d;
   const Vec3 a = d.at("KapiA"), b = d.at("KapiB"), two = d.at("Kapi2");
   d.look(kAhead);
+  const double t0 = d.now();
   d.press_f();
   d.wait(0.5);
   d.press_f();  // the same door, within 7.5 s
@@ -138,7 +139,15 @@ TEST(Doors, OneSequencePerTagAtATime) {
   EXPECT_FLOAT_EQ(d.at("Kapi2").z, two.z + 1.0f);
   EXPECT_EQ(d.door_sounds(), 2);
 
+  // Just before the first run ends: its door is back in place but for the last unit.
+  d.wait(t0 + 7.3 - d.now());
+  d.look(kAhead);
+  d.press_f();
+  EXPECT_FLOAT_EQ(d.at("KapiA").z, a.z - 1.0f);
+  EXPECT_EQ(d.door_sounds(), 4);  // each run's two, and no third
+
   // The first run acts on its own door to the end, wherever the player looks.
+  d.look(kLeft);
   d.wait(8.0);
   EXPECT_EQ(d.at("KapiA"), a);
   EXPECT_EQ(d.at("KapiB"), b);

@@ -9,14 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "app/InputScript.h"
-#include "app/Runtime.h"
-#include "level/kontrol2.h"
-#include "scene/RunningScene.h"
 #include "support/TempDir.h"
-#include "weapons/keles.h"
 
 namespace horde {
 namespace {
@@ -54,49 +48,48 @@ TEST(SecondLevelHeadless, ZombiesThatReachAStandingPlayerEndTheLevelThroughKontr
   EXPECT_EQ(object_in(dump, "Walker")["components"][0]["state"], "yuru");
 }
 
-ScriptCommand command(ScriptCommand::Kind kind, Vec3 v = Vec3(0.0f), Key key = Key::None) {
-  ScriptCommand c{};
-  c.kind = kind;
-  c.vector = v;
-  c.key = key;
-  return c;
-}
-
 TEST(SecondLevelHeadless, ShotsInThePathOfAWaveScoreOnKontrol2WithBulletAndIntervalIntact) {
-  Runtime runtime{RuntimeOptions{HORDE_CONTENT_DIR, 3, false}};
-  runtime.open_scene(2);
-  Scene& scene = *runtime.scene();
-  keles& rifle = *scene.find_by_name("Keles")->find<keles>();
-  const kontrol2& k = *scene.find_with_tag("Anakontrolcu")->find<kontrol2>();
-  // In line with the first spawn point, looking at it: its zombies walk into the line of fire.
-  const std::vector<ScriptCommand> stand = {command(ScriptCommand::Kind::Place, {18.0f, 1.0f, 10.0f}),
-                                            command(ScriptCommand::Kind::Look, {1.0f, -0.08f, 0.0f})};
-  std::string warning;
-  runtime.frame(script_frame(stand, 1.0f / 60.0f, warning));
+  // The player stands in line with the first spawn point, looking at it, and fires the rifle
+  // every eight frames, with a dump after each shot.
+  const testing::TempDir dir;
+  const auto out = dir.file("second_level_fire.jsonl");
+  const std::string script = std::string(HORDE_FIXTURES_DIR) + "/level/second_level_fire.txt";
+  const std::string command = std::string("\"") + HORDE_EXE + "\" run --scene 2 --frames 1800 --script \"" + script +
+                              "\" --dump \"" + out.string() + "\"";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
+  std::ifstream in(out);
+  int score = 0;
   int killing_shots = 0;
-  for (int frame = 2; frame < 60 * 40 && killing_shots < 5; ++frame) {
-    std::set<std::uint32_t> bullets;
-    for (const auto& o : scene.objects()) {
-      if (o->name() == "Bullet" && !o->parent()) bullets.insert(o->id());
+  std::set<long long> bullets;  // ids of the bullet copies in the last dump
+  nlohmann::json dump;
+  for (std::string line; std::getline(in, line);) {
+    dump = nlohmann::json::parse(line);
+    const auto& fields = object_in(dump, "Controller")["behaviours"][0]["fields"];
+    std::set<long long> now;
+    for (const auto& o : dump["objects"]) {
+      if (o["name"] == "Bullet" && o["parent"].is_null()) now.insert(o["id"].get<long long>());
     }
-    const bool fire = frame % 8 == 0;
-    const int score = k.skor;
-    runtime.frame(script_frame({command(fire ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::Mouse0)},
-                               1.0f / 60.0f, warning));
-    if (k.skor == score) continue;
-    ++killing_shots;
-    SCOPED_TRACE("killing shot at frame " + std::to_string(frame));
-    EXPECT_EQ(k.skor, score + 1);
-    EXPECT_EQ(scene.find_by_name("ScoreLabel")->find<HudLabel>()->text, std::to_string(k.skor));
-    int fresh = 0;
-    for (const auto& o : scene.objects()) fresh += o->name() == "Bullet" && !o->parent() && !bullets.count(o->id());
-    EXPECT_EQ(fresh, 1);
-    const FieldInfo* interval = ClassRegistry::instance().info_of(rifle).field("iceridenatesetmesikligi");
-    EXPECT_FLOAT_EQ(*static_cast<float*>(interval->address(rifle)), static_cast<float>(runtime.clock().now()) + 0.12f);
+    if (fields["skor"].get<int>() > score && dump["frame"].get<long long>() < 1800) {
+      SCOPED_TRACE("killing shot at frame " + dump["frame"].dump());
+      ++killing_shots;
+      EXPECT_EQ(fields["skor"].get<int>(), score + 1);
+      EXPECT_EQ(object_in(dump, "ScoreLabel")["components"][0]["text"], fields["skor"].dump());
+      // The shot that killed still spawned its bullet and set the next time it may fire.
+      int fresh = 0;
+      for (long long id : now) fresh += !bullets.count(id);
+      EXPECT_EQ(fresh, 1);
+      const float time = static_cast<float>(dump["time"].get<double>());
+      EXPECT_FLOAT_EQ(object_in(dump, "Keles")["behaviours"][0]["fields"]["iceridenatesetmesikligi"].get<float>(),
+                      time + 0.12f);
+    }
+    score = fields["skor"].get<int>();
+    bullets = std::move(now);
   }
-  EXPECT_EQ(killing_shots, 5);
-  EXPECT_EQ(warning, "");
+  EXPECT_GE(killing_shots, 5);
+  EXPECT_EQ(dump["frame"], 1800);
+  EXPECT_GT(score, killing_shots);  // the shots after the dumps scored on as well
+  EXPECT_EQ(object_in(dump, "ScoreLabel")["components"][0]["text"], std::to_string(score));
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,44 @@ TEST(Layers, PublicHeadersIncludeOnlyTheContract) {
     }
   }
   EXPECT_GT(files, 0);
+}
+
+// The folders of game/ depend on each other one way only: a loop (level on enemies and enemies
+// on level) would tie them into one idea.
+TEST(Layers, GameFoldersDependOnEachOtherWithoutALoop) {
+  const fs::path game = fs::path(HORDE_SOURCE_DIR) / "game";
+  std::map<std::string, std::set<std::string>> uses;
+  for (const auto& entry : fs::recursive_directory_iterator(game)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string folder = fs::relative(entry.path(), game).begin()->string();
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) {
+      const auto include = parse_include(line);
+      if (!include || include->opener != '"') continue;
+      const std::string other = include->name.substr(0, include->name.find('/'));
+      if (other != folder && other != "platform" && fs::is_directory(game / other)) uses[folder].insert(other);
+    }
+  }
+  std::map<std::string, int> state;  // 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::function<void(const std::string&)> visit = [&](const std::string& f) {
+    state[f] = 1;
+    path.push_back(f);
+    for (const auto& next : uses[f]) {
+      if (state[next] == 1) {
+        std::string loop;
+        for (const auto& p : path) loop += p + " -> ";
+        ADD_FAILURE() << "folder loop: " << loop << next;
+      } else if (state[next] == 0) {
+        visit(next);
+      }
+    }
+    path.pop_back();
+    state[f] = 2;
+  };
+  for (const auto& [folder, _] : uses) {
+    if (state[folder] == 0) visit(folder);
+  }
 }
 
 }  // namespace

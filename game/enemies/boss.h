@@ -2,7 +2,7 @@
 // The boss: a health value, a sound while alive, and a death (state "Ol", victory sound) that
 // repeats on every further hit. It scores nothing and is never removed.
 
-#include "level/kontrol.h"
+#include "level/LevelController.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Effects.h"
@@ -17,7 +17,7 @@ class boss : public Behaviour {
   Ref<SoundSource> win;
   float can = 0.0f;
   Ref<SoundSource> forward;
-  Ref<kontrol> darbe;
+  Ref<LevelController> darbe;
   Ref<SceneObject> obje;
 
   /// One hit; at 0 or below the boss dies (again).

@@ -18,7 +18,7 @@ void dusman::DarbeVur(float darbegucu) {
   health -= darbegucu;
   if (health <= 0.0f) {
     oldun();
-    find_with_tag("Anakontrolcu")->get<kontrol>()->skor_artis();
+    find_with_tag("Anakontrolcu")->get<LevelController>()->skor_artis();
   }
 }
 
@@ -33,7 +33,7 @@ void dusman::oldun() {
 }
 
 void dusman::on_trigger_begin(SceneObject& other) {
-  if (other.has_tag("Player")) find_with_tag("Anakontrolcu")->get<kontrol>()->DarbeAl();
+  if (other.has_tag("Player")) find_with_tag("Anakontrolcu")->get<LevelController>()->DarbeAl();
 }
 
 }  // namespace horde

@@ -2,7 +2,7 @@
 // The zombie: walks after its target, hurts the player when a trigger contact with it begins,
 // takes damage from the weapons and dies: death sound, death states, removal 3 s later.
 
-#include "level/kontrol.h"
+#include "level/LevelController.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Navigation.h"
@@ -10,16 +10,16 @@
 
 namespace horde {
 
-class dusman : public Behaviour {
+class dusman : public LevelEnemy {
   HORDE_BEHAVIOUR(dusman)
  public:
-  Ref<kontrol> kontrolcu;  // shown to designers; the controller is looked up by tag at each use
+  Ref<LevelController> kontrolcu;  // shown to designers; the controller is looked up by tag at each use
   float health = 100.0f;
   Ref<SoundSource> olme;
   Ref<SoundSource> ZombiSes;
 
   /// Sets the object to walk after.
-  void hedefbelirle(SceneObject& Objem);
+  void hedefbelirle(SceneObject& Objem) override;
   /// One hit; at 0 or below the zombie dies and the controller scores a point.
   void DarbeVur(float darbegucu);
   /// The death sequence; every call restarts it and schedules another removal.

@@ -1,10 +1,12 @@
 #pragma once
 // The level controller: level music and enemy waves, the level keys (weapon slots, winner
 // screen, weapon menu, grenade, pickups, doors, scoreboard), the player's health and score with
-// their labels, game over, and the operations the level's buttons call.
+// their labels, game over, and the operations the level's buttons call. The steps it shares with
+// kontrol2 are in LevelRules.h.
 
 #include <cstdint>
 
+#include "level/LevelRules.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Registry.h"
@@ -12,7 +14,7 @@
 
 namespace horde {
 
-class kontrol : public Behaviour {
+class kontrol : public LevelRules<kontrol> {
   HORDE_BEHAVIOUR(kontrol)
  public:
   Key qor = Key::None;
@@ -46,17 +48,11 @@ class kontrol : public Behaviour {
   Ref<SceneObject> bomba;
   Ref<SceneObject> bomba_point;
 
-  /// The player takes a hit of 20; at 0 or below the level ends (again on every further hit).
-  void DarbeAl();
-  /// One more point on the score.
-  void skor_artis();
-
-  // Scene operations of the level's buttons; every one but Cikis leaves the time scale at 1.
-  void Restartla();
-  void Cikis();
+  // DarbeAl, skor_artis, Restartla, Cikis and NextGec come from LevelRules.
   void AnaMenu();
-  void NextGec();
   void Restartla2();
+
+  float guc(Guc which) const override;
 
   static void describe(ClassBuilder<kontrol>& c) {
     c.field("qor", &kontrol::qor);
@@ -106,15 +102,9 @@ class kontrol : public Behaviour {
   }
 
  private:
-  void on_create() override;
+  // The creation step, GameOver, dusmancikar and CanYukle come from LevelRules.
   void on_update() override;
-
-  void bomba_at();
-  void silah_sec();
-  void GameOver();
-  Routine dusmancikar();
   Routine kapi_acma_sure();
-  void CanYukle();
 
   bool evet = true;   // the next press of 0 shows the winner screen
   bool hayir = true;  // the next press of B opens the weapon menu

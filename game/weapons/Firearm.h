@@ -21,7 +21,7 @@ class Firearm : public HitScan {
 
   /// Where one firearm differs from another. Every column is required.
   struct Build {
-    Required<float kontrol::*> damage;
+    Required<LevelController::Guc> damage;
     Required<Trigger> trigger;
     Required<Empty> empty;
     Required<std::string_view> shot_state;  // played by the shot's third step

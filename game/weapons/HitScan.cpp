@@ -19,9 +19,11 @@ void HitScan::on_create() {
   take_animator();
 }
 
+// Whichever controller the level holds (kontrol or kontrol2), through the seam of
+// LevelController.h: the weapon copies its value by name and never depends on either class.
 void HitScan::take_controller() {
-  ekle = obje->get<kontrol>();
-  darbegucu = ekle.get()->*strike_.damage.value;
+  ekle = obje->get<LevelController>();
+  darbegucu = ekle->guc(strike_.damage.value);
 }
 
 void HitScan::show_counts() {

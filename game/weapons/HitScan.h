@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "level/kontrol.h"
+#include "level/LevelController.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -36,7 +36,7 @@ class HitScan : public Behaviour {
  public:
   /// How a strike differs from weapon to weapon.
   struct Strike {
-    Required<float kontrol::*> damage;  // the controller value copied at creation
+    Required<LevelController::Guc> damage;  // the controller value copied at creation
     Required<float> push;               // a prop hit takes -push x normal as a force
     Required<bool> hits_boss;           // the second ray, for the boss
   };
@@ -52,7 +52,7 @@ class HitScan : public Behaviour {
   Ref<ParticleEffect> KanEffect; // spawn template
   // DIGERLERI
   Ref<Camera> benimcam;
-  Ref<kontrol> ekle;  // overwritten by the creation step
+  Ref<LevelController> ekle;  // overwritten by the creation step
   Ref<SceneObject> obje;
   // SILAH AYARLARI
   std::int32_t ToplamMermi = 0;

@@ -13,7 +13,7 @@ class Melee : public HitScan {
  public:
   /// Where the two melee weapons differ. Every column is required.
   struct Build {
-    Required<float kontrol::*> damage;
+    Required<LevelController::Guc> damage;
     Required<std::string_view> left_state;   // the held left button's attack, Ateset
     Required<std::string_view> right_state;  // the right press's attack, Ateset2
   };

@@ -9,7 +9,7 @@ namespace horde {
 class knife : public Melee {
   HORDE_BEHAVIOUR(knife)
  public:
-  knife() : Melee({.damage = &kontrol::BicakGuc, .left_state = "bicak", .right_state = "obur_bicak"}) {}
+  knife() : Melee({.damage = LevelController::Guc::BicakGuc, .left_state = "bicak", .right_state = "obur_bicak"}) {}
 
   static void describe(ClassBuilder<knife>& c) { describe_melee(c); }
 };

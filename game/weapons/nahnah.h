@@ -8,7 +8,7 @@ namespace horde {
 class nahnah : public Melee {
   HORDE_BEHAVIOUR(nahnah)
  public:
-  nahnah() : Melee({.damage = &kontrol::NahGuc, .left_state = "nah", .right_state = "nah"}) {}
+  nahnah() : Melee({.damage = LevelController::Guc::NahGuc, .left_state = "nah", .right_state = "nah"}) {}
 
   static void describe(ClassBuilder<nahnah>& c) { describe_melee(c); }
 };

@@ -11,7 +11,7 @@ class sniper : public Firearm {
   HORDE_BEHAVIOUR(sniper)
  public:
   // The shot's third step is the bolt cycle (play_shot_state below).
-  static constexpr Build kRow{.damage = &kontrol::SniperGuc, .trigger = Trigger::Hold, .empty = Empty::SoundOnly,
+  static constexpr Build kRow{.damage = LevelController::Guc::SniperGuc, .trigger = Trigger::Hold, .empty = Empty::SoundOnly,
                               .shot_state = kOwnShotStep, .push = 2000.0f, .hits_boss = true, .bullet = false};
   sniper() : Firearm(kRow) {}
 

@@ -1,5 +1,7 @@
 #include "scene/SceneLoader.h"
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -76,8 +78,18 @@ struct PendingBehaviour {
   Behaviour* behaviour;
   const ClassInfo* info;
   const nlohmann::json* fields;
-  std::string object;
+  LoadContext context;  // the file that holds it, and the object
 };
+
+// The file whose objects are being built: the scene file, or a file it includes.
+struct FileScope {
+  LoadContext context;                       // names the file (and who includes it) in messages
+  std::filesystem::path path;
+  std::vector<std::filesystem::path> chain;  // the including files, outermost first, then this one
+};
+
+// Includes nest at most this deep; a file that includes itself, directly or not, is refused.
+constexpr std::size_t kMaxIncludeDepth = 8;
 
 // A component field read once every object exists (operation bindings).
 struct PendingField {
@@ -122,7 +134,8 @@ class Loader {
     if (!objects || !objects->is_array()) base_.fail("needs an \"objects\" list");
 
     scene_ = std::make_unique<RunningScene>(runtime_, build_index_, settings);
-    for (const auto& o : *objects) build_object(o, nullptr);
+    FileScope scope{base_, file_, {std::filesystem::weakly_canonical(file_)}};
+    for (const auto& o : *objects) build_object(o, nullptr, scope);
     for (auto& p : behaviours_) load_fields(p);
     for (auto& p : pending_fields_) {
       detail::FieldIn in(*p.value, p.context);
@@ -132,8 +145,12 @@ class Loader {
   }
 
  private:
-  void build_object(const nlohmann::json& j, SceneObject* parent) {
-    LoadContext context = base_;
+  void build_object(const nlohmann::json& j, SceneObject* parent, const FileScope& scope) {
+    if (j.is_object() && j.contains("include")) {
+      include_object(j, parent, scope);
+      return;
+    }
+    LoadContext context = scope.context;
     if (j.is_object() && j.contains("name") && j["name"].is_string()) context.object = j["name"].get<std::string>();
     JsonReader r(j, context, "object");
     const std::string name = r.required_string("name");
@@ -181,15 +198,65 @@ class Loader {
         br.finish();
         if (fields && !fields->is_object()) br.fail("fields", "expected an object of field values");
         Behaviour& b = object.add_behaviour(info->create());
-        if (fields) behaviours_.push_back({&b, info, fields, name});
+        if (fields) behaviours_.push_back({&b, info, fields, context});
       }
     }
     const nlohmann::json* children = r.raw("children");
     r.finish();
     if (children) {
       if (!children->is_array()) r.fail("children", "expected a list of objects");
-      for (const auto& c : *children) build_object(c, &object);
+      for (const auto& c : *children) build_object(c, &object, scope);
     }
+  }
+
+  // An object entry {"include": FILE, ...} stands for the one object that FILE holds, with its
+  // children; the entry's own keys (name, tag, active, pose) replace the included object's. The
+  // included file's objects join the scene's one list of names, and its clips serve its own
+  // components.
+  void include_object(const nlohmann::json& entry, SceneObject* parent, const FileScope& scope) {
+    LoadContext context = scope.context;
+    if (entry.contains("name") && entry["name"].is_string()) context.object = entry["name"].get<std::string>();
+    JsonReader r(entry, context, "include");
+    const std::string target = r.required_string("include");
+    std::vector<std::pair<std::string, const nlohmann::json*>> overrides;
+    for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"}) {
+      if (const auto* v = r.raw(key)) overrides.emplace_back(key, v);
+    }
+    r.finish();
+    if (scope.chain.size() > kMaxIncludeDepth) {
+      r.fail("include", "includes nest more than " + std::to_string(kMaxIncludeDepth) + " files deep");
+    }
+    const std::filesystem::path file = scope.path.parent_path() / target;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file);
+    if (std::find(scope.chain.begin(), scope.chain.end(), canonical) != scope.chain.end()) {
+      r.fail("include", "'" + target + "' would include itself: it is this file or one that includes it");
+    }
+
+    FileScope inner{base_, file, scope.chain};
+    inner.chain.push_back(canonical);
+    inner.context.file = file.string() + " (included by " + scope.context.file +
+                         (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
+    std::ifstream in(file);
+    if (!in) inner.context.fail("cannot open the file");
+    nlohmann::json root;
+    try {
+      root = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+      inner.context.fail(std::string("not valid JSON: ") + e.what());
+    }
+    JsonReader top(root, inner.context, "included file");
+    Clips& clips = included_clips_.emplace_back();
+    if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips);
+    inner.context.find_clip = [&clips](const std::string& name) -> std::shared_ptr<const SoundClip> {
+      auto it = clips.find(name);
+      return it == clips.end() ? nullptr : it->second;
+    };
+    const nlohmann::json* object = top.raw("object");
+    top.finish();
+    if (!object || !object->is_object()) inner.context.fail("needs an \"object\": the one object it holds");
+    nlohmann::json& merged = included_.emplace_back(*object);
+    for (const auto& [key, value] : overrides) merged[key] = *value;
+    build_object(merged, parent, inner);
   }
 
   // Fields in their declared order (a later field may read an earlier one), then the rules
@@ -227,8 +294,7 @@ class Loader {
 
   void load_fields(const PendingBehaviour& p) {
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
-      LoadContext c = base_;
-      c.object = p.object;
+      LoadContext c = p.context;
       c.field = p.info->name + "." + it.key();
       const FieldInfo* f = p.info->field(it.key());
       if (!f) c.fail("class '" + p.info->name + "' has no field '" + it.key() + "'");
@@ -247,6 +313,10 @@ class Loader {
   std::map<std::string, SceneObject*> by_name_;
   std::vector<PendingBehaviour> behaviours_;
   std::vector<PendingField> pending_fields_;
+  // What included files hold, kept for the whole load: pending fields point into it. A deque
+  // keeps its elements in place as it grows.
+  std::deque<nlohmann::json> included_;
+  std::deque<Clips> included_clips_;
 };
 
 }  // namespace

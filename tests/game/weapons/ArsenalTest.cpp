@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/weapons/Arsenal.h"
+#include "level/kontrol2.h"
 
 namespace horde::weapons_test {
 namespace {
@@ -157,6 +158,37 @@ TEST_P(EveryWeapon, StrikeByTheTagOfWhatItHits) {
       EXPECT_NEAR(rig.on<RigidBody>("Prop").velocity().z, row.push * 0.02f / 2.0f, 1e-3f);
     }
   }
+}
+
+// The second level's reduced controller arms the weapons and takes their kills through the same
+// seam; it holds no laser damage value, so a laser gun there is a fault of the scene that ends
+// its creation step before the magazine is filled.
+TEST_P(EveryWeapon, UnderTheSecondLevelsControllerArmsAndScoresOnIt) {
+  const Row& row = GetParam();
+  Arsenal rig(row.cls, [&](nlohmann::json& j) {
+    for (auto& o : j["objects"]) {
+      if (o["name"] == "Hud") o["children"].push_back({{"name", "ScoreLabel"}, {"components", {{{"type", "HudLabel"}}}}});
+      if (o["name"] == "Zombie") o["behaviours"][0]["fields"]["health"] = row.damage;
+      if (o["name"] != "Controller") continue;
+      auto& b = o["behaviours"][0];
+      b["class"] = "kontrol2";
+      b["fields"].erase("LazerGuc");
+      b["fields"]["silahlar"].erase(5);
+      b["fields"]["Deger"] = "ScoreLabel";
+    }
+  });
+  EXPECT_EQ(rig.strike().ekle.try_get(), &rig.on<kontrol2>("Controller"));
+  const bool armed = std::string(row.cls) != "Lazer";
+  EXPECT_FLOAT_EQ(rig.field<float>("darbegucu"), armed ? row.damage : 0.0f);
+  EXPECT_EQ(rig.label("MagLabel"), !armed ? "-" : row.melee ? "3" : "10");
+  if (!armed) return;
+
+  rig.put_ahead("Zombie", row.melee ? 1.5f : 6.0f);
+  rig.frame({Key::Mouse0});
+  EXPECT_LE(rig.on<dusman>("Zombie").health, 0.0f);
+  EXPECT_EQ(rig.on<kontrol2>("Controller").skor, 1);
+  EXPECT_EQ(rig.label("ScoreLabel"), "1");
+  EXPECT_EQ(rig.copies("BulletTemplate").size(), row.bullet ? 1u : 0u);
 }
 
 TEST_P(EveryWeapon, EveryReferenceEmptyRunsWithKeysPressed) {

@@ -1,0 +1,46 @@
+#include "level/kontrol2.h"
+
+#include <array>
+
+namespace horde {
+
+HORDE_REGISTER(kontrol2);
+
+namespace {
+
+// Five slots: key 5 has no meaning here.
+constexpr std::array<Key, 5> kSlotKeys = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4};
+
+}  // namespace
+
+// No weapon menu (B), no doors (F), and key 0 last: a weapon switch in the same frame is applied
+// before the winner screen toggles.
+void kontrol2::on_update() {
+  const Input& keys = input();
+  if (keys.pressed(Key::G)) bomba_at();
+  if (keys.held(Key::E)) CanYukle();
+  skor_tablosu();
+  silah_tusu(kSlotKeys);
+  silah_sec(kSlotKeys);
+  if (keys.pressed(Key::Alpha0)) kazanan_ekrani(evet);
+}
+
+float kontrol2::guc(Guc which) const {
+  switch (which) {
+    case Guc::SniperGuc: return SniperGuc;
+    case Guc::PompaliGuc: return PompaliGuc;
+    case Guc::KelesGuc: return KelesGuc;
+    case Guc::BicakGuc: return BicakGuc;
+    case Guc::NahGuc: return NahGuc;
+    case Guc::LazerGuc: break;
+  }
+  throw MissingReference("kontrol2 has no LazerGuc: the second level arms no laser gun");
+}
+
+void kontrol2::AnaMenu() {
+  time().set_scale(1.0f);
+  set_pointer_visible(true);
+  load_scene(0);
+}
+
+}  // namespace horde

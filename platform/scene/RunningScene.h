@@ -65,6 +65,10 @@ class RunningScene final : public Scene {
   /// Components that want a late update each frame (animation, effects, sound bookkeeping).
   void add_late_update(Component& c);
   void remove_late_update(Component& c);
+  /// Buttons and dropdowns, so the runtime can tell when a screen with buttons is up.
+  void add_ui_control(Component& c) { ui_controls_.push_back(&c); }
+  void remove_ui_control(Component& c) { std::erase(ui_controls_, &c); }
+  const std::vector<Component*>& ui_controls() const { return ui_controls_; }
   /// Grows whenever any object's pose changes; lets physics skip syncing an unchanged world.
   std::uint64_t pose_epoch() const { return pose_epoch_; }
   void touch_poses() { ++pose_epoch_; }
@@ -81,6 +85,7 @@ class RunningScene final : public Scene {
   std::vector<std::shared_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
   std::vector<Component*> late_update_;
+  std::vector<Component*> ui_controls_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

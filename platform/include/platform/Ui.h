@@ -68,6 +68,8 @@ class Button : public Component {
   void click();
   void press();
   void release();
+  void on_attach() override;
+  void on_detach() override;
   void dump(detail::FieldOut& out) const override;
   int clicks() const { return clicks_; }
 
@@ -85,6 +87,8 @@ class Dropdown : public Component {
 
   /// Selects an entry as the player would; listeners get the index at the next frame start.
   void choose(int index);
+  void on_attach() override;
+  void on_detach() override;
   void dump(detail::FieldOut& out) const override;
 };
 

@@ -11,6 +11,8 @@ const char* shape_name(Mesh::Shape s) {
     case Mesh::Shape::sphere: return "sphere";
     case Mesh::Shape::capsule: return "capsule";
     case Mesh::Shape::cylinder: return "cylinder";
+    case Mesh::Shape::plane: return "plane";
+    case Mesh::Shape::height_field: return "heightField";
   }
   return "box";
 }

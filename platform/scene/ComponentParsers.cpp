@@ -192,21 +192,42 @@ std::unique_ptr<Component> parse_camera(JsonReader& r) {
   return c;
 }
 
-std::unique_ptr<Component> parse_mesh(JsonReader& r) {
-  auto m = std::make_unique<Mesh>();
+// Shape, size, centre and colour of a mesh or of one of its parts.
+template <class T>
+void read_mesh_shape(JsonReader& r, T& m) {
   std::string shape = "box";
   r.read("shape", shape);
-  if (shape == "box") m->shape = Mesh::Shape::box;
-  else if (shape == "sphere") m->shape = Mesh::Shape::sphere;
-  else if (shape == "capsule") m->shape = Mesh::Shape::capsule;
-  else if (shape == "cylinder") m->shape = Mesh::Shape::cylinder;
-  else r.fail("shape", "unknown shape '" + shape + "' (box, sphere, capsule, cylinder)");
-  r.read("size", m->size);
-  if (m->size.x < 0.0f || m->size.y < 0.0f || m->size.z < 0.0f) r.fail("size", "must not be negative");
-  r.read("center", m->center);
-  r.read("colour", m->colour);
+  if (shape == "box") m.shape = Mesh::Shape::box;
+  else if (shape == "sphere") m.shape = Mesh::Shape::sphere;
+  else if (shape == "capsule") m.shape = Mesh::Shape::capsule;
+  else if (shape == "cylinder") m.shape = Mesh::Shape::cylinder;
+  else if (shape == "plane") m.shape = Mesh::Shape::plane;
+  else if (shape == "heightField") m.shape = Mesh::Shape::height_field;
+  else r.fail("shape", "unknown shape '" + shape + "' (box, sphere, capsule, cylinder, plane, heightField)");
+  r.read("size", m.size);
+  if (m.size.x < 0.0f || m.size.y < 0.0f || m.size.z < 0.0f) r.fail("size", "must not be negative");
+  r.read("center", m.center);
+  r.read("colour", m.colour);
   for (int i = 0; i < 3; ++i) {
-    if (!(m->colour[i] >= 0.0f && m->colour[i] <= 1.0f)) r.fail("colour", "each channel must be between 0 and 1");
+    if (!(m.colour[i] >= 0.0f && m.colour[i] <= 1.0f)) r.fail("colour", "each channel must be between 0 and 1");
+  }
+}
+
+std::unique_ptr<Component> parse_mesh(JsonReader& r) {
+  auto m = std::make_unique<Mesh>();
+  read_mesh_shape(r, *m);
+  r.read("drawShape", m->draw_shape);
+  if (auto* parts = r.raw("parts")) {
+    if (!parts->is_array() || parts->size() > 64) r.fail("parts", "expected a list of at most 64 shapes");
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+      JsonReader pr((*parts)[i], r.context_for("parts[" + std::to_string(i) + "]"), "mesh part");
+      Mesh::Part part;
+      part.colour = m->colour;
+      read_mesh_shape(pr, part);
+      pr.read("rotation", part.rotation);
+      pr.finish();
+      m->parts.push_back(part);
+    }
   }
   return m;
 }

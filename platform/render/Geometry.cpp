@@ -1,0 +1,187 @@
+#include "render/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace horde::render {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct Builder {
+  GeometryData g;
+  std::uint32_t vertex(glm::vec3 p, glm::vec3 n) {
+    n = glm::normalize(n);
+    g.vertices.insert(g.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    return static_cast<std::uint32_t>(g.vertices.size() / 6 - 1);
+  }
+  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { g.indices.insert(g.indices.end(), {a, b, c}); }
+  void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    triangle(a, b, c);
+    triangle(a, c, d);
+  }
+  glm::vec3 position(std::uint32_t i) const { return {g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]}; }
+  glm::vec3 normal(std::uint32_t i) const { return {g.vertices[i * 6 + 3], g.vertices[i * 6 + 4], g.vertices[i * 6 + 5]}; }
+
+  // Winds every triangle to face along its vertex normals, so the generators below need not
+  // care about order and back-face culling holds for all of them.
+  GeometryData finish() {
+    for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+      const auto a = g.indices[t], b = g.indices[t + 1], c = g.indices[t + 2];
+      const glm::vec3 face = glm::cross(position(b) - position(a), position(c) - position(a));
+      if (glm::dot(face, normal(a) + normal(b) + normal(c)) < 0.0f) std::swap(g.indices[t + 1], g.indices[t + 2]);
+    }
+    return std::move(g);
+  }
+};
+
+// A ring of `slices` + 1 vertices (the seam is doubled) round the y axis.
+void ring(Builder& b, float y, float radius, float normal_y, int slices) {
+  for (int i = 0; i <= slices; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+    const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
+    b.vertex(glm::vec3(dir.x * radius, y, dir.z * radius), glm::vec3(dir.x * std::max(radius, 1e-4f) * 2.0f, normal_y, dir.z * std::max(radius, 1e-4f) * 2.0f));
+  }
+}
+
+void connect_rings(Builder& b, std::uint32_t first, std::uint32_t second, int slices) {
+  for (int i = 0; i < slices; ++i) {
+    const auto u = static_cast<std::uint32_t>(i);
+    b.quad(first + u, first + u + 1, second + u + 1, second + u);
+  }
+}
+
+}  // namespace
+
+GeometryData box_geometry() {
+  Builder b;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (float sign : {-1.0f, 1.0f}) {
+      glm::vec3 n(0.0f);
+      n[axis] = sign;
+      const glm::vec3 u = axis == 1 ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+      const glm::vec3 v = glm::cross(n, u);
+      const glm::vec3 c = n * 0.5f;
+      const auto i0 = b.vertex(c - u * 0.5f - v * 0.5f, n);
+      const auto i1 = b.vertex(c + u * 0.5f - v * 0.5f, n);
+      const auto i2 = b.vertex(c + u * 0.5f + v * 0.5f, n);
+      const auto i3 = b.vertex(c - u * 0.5f + v * 0.5f, n);
+      b.quad(i0, i1, i2, i3);
+    }
+  }
+  return b.finish();
+}
+
+GeometryData sphere_geometry(int slices, int stacks) {
+  Builder b;
+  for (int s = 0; s <= stacks; ++s) {
+    const float phi = kPi * static_cast<float>(s) / static_cast<float>(stacks);
+    for (int i = 0; i <= slices; ++i) {
+      const float theta = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+      const glm::vec3 n(std::sin(phi) * std::cos(theta), -std::cos(phi), std::sin(phi) * std::sin(theta));
+      b.vertex(n * 0.5f, n);
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(slices + 1);
+  for (int s = 0; s < stacks; ++s) connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
+  auto g = b.finish();
+  // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
+  return g;
+}
+
+GeometryData cylinder_geometry(int slices) {
+  Builder b;
+  const auto low = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
+  ring(b, -0.5f, 0.5f, 0.0f, slices);
+  const auto high = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
+  ring(b, 0.5f, 0.5f, 0.0f, slices);
+  connect_rings(b, low, high, slices);
+  for (float y : {-0.5f, 0.5f}) {
+    const glm::vec3 n(0.0f, y * 2.0f, 0.0f);
+    const auto centre = b.vertex(glm::vec3(0.0f, y, 0.0f), n);
+    std::uint32_t first = 0;
+    for (int i = 0; i <= slices; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+      const auto v = b.vertex(glm::vec3(std::cos(a) * 0.5f, y, std::sin(a) * 0.5f), n);
+      if (i == 0) first = v;
+    }
+    for (int i = 0; i < slices; ++i) b.triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i) + 1);
+  }
+  return b.finish();
+}
+
+GeometryData capsule_geometry(float length, int slices, int cap_stacks) {
+  length = std::max(length, 1.0f);
+  const float half_straight = 0.5f * (length - 1.0f);
+  Builder b;
+  std::vector<std::uint32_t> rings;
+  // Bottom cap from the pole up, then the top cap from its equator to the pole.
+  for (int s = 0; s <= cap_stacks; ++s) {
+    const float phi = 0.5f * kPi * static_cast<float>(s) / static_cast<float>(cap_stacks);  // 0 at the pole
+    const float r = 0.5f * std::sin(phi), y = -half_straight - 0.5f * std::cos(phi);
+    rings.push_back(static_cast<std::uint32_t>(b.g.vertices.size() / 6));
+    for (int i = 0; i <= slices; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+      const glm::vec3 n(std::sin(phi) * std::cos(a), -std::cos(phi), std::sin(phi) * std::sin(a));
+      b.vertex(glm::vec3(r * std::cos(a), y, r * std::sin(a)), n);
+    }
+  }
+  for (int s = cap_stacks; s >= 0; --s) {
+    const float phi = 0.5f * kPi * static_cast<float>(s) / static_cast<float>(cap_stacks);
+    const float r = 0.5f * std::sin(phi), y = half_straight + 0.5f * std::cos(phi);
+    rings.push_back(static_cast<std::uint32_t>(b.g.vertices.size() / 6));
+    for (int i = 0; i <= slices; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+      const glm::vec3 n(std::sin(phi) * std::cos(a), std::cos(phi), std::sin(phi) * std::sin(a));
+      b.vertex(glm::vec3(r * std::cos(a), y, r * std::sin(a)), n);
+    }
+  }
+  for (std::size_t k = 0; k + 1 < rings.size(); ++k) connect_rings(b, rings[k], rings[k + 1], slices);
+  auto g = b.finish();
+  g.half_extents = glm::vec3(0.5f, 0.5f * length, 0.5f);
+  return g;
+}
+
+GeometryData plane_geometry() {
+  Builder b;
+  const glm::vec3 n(0.0f, 1.0f, 0.0f);
+  const auto a = b.vertex({-0.5f, 0.0f, -0.5f}, n), c = b.vertex({0.5f, 0.0f, -0.5f}, n);
+  const auto d = b.vertex({0.5f, 0.0f, 0.5f}, n), e = b.vertex({-0.5f, 0.0f, 0.5f}, n);
+  b.quad(a, c, d, e);
+  auto g = b.finish();
+  g.half_extents = glm::vec3(0.5f, 0.01f, 0.5f);
+  return g;
+}
+
+GeometryData height_field_geometry(int rows, int columns, float cell, const std::vector<float>& heights) {
+  Builder b;
+  if (rows < 2 || columns < 2 || heights.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) return b.g;
+  auto h = [&](int r, int c) {
+    r = std::clamp(r, 0, rows - 1);
+    c = std::clamp(c, 0, columns - 1);
+    return heights[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
+  };
+  float lo = heights[0], hi = heights[0];
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const glm::vec3 n(h(r, c - 1) - h(r, c + 1), 2.0f * cell, h(r - 1, c) - h(r + 1, c));
+      b.vertex(glm::vec3(static_cast<float>(c) * cell, h(r, c), static_cast<float>(r) * cell), n);
+      lo = std::min(lo, h(r, c));
+      hi = std::max(hi, h(r, c));
+    }
+  }
+  for (int r = 0; r + 1 < rows; ++r) {
+    for (int c = 0; c + 1 < columns; ++c) {
+      const auto i = static_cast<std::uint32_t>(r * columns + c);
+      b.quad(i, i + 1, i + 1 + static_cast<std::uint32_t>(columns), i + static_cast<std::uint32_t>(columns));
+    }
+  }
+  auto g = b.finish();
+  const glm::vec3 size(static_cast<float>(columns - 1) * cell, hi - lo, static_cast<float>(rows - 1) * cell);
+  g.half_extents = 0.5f * size + glm::vec3(0.01f);
+  g.bounds_center = glm::vec3(0.5f * size.x, 0.5f * (lo + hi), 0.5f * size.z);
+  return g;
+}
+
+}  // namespace horde::render

@@ -1,0 +1,30 @@
+#pragma once
+// Unit shapes on the CPU, ready for a vertex buffer: position and normal per vertex, triangles
+// wound counter-clockwise seen from outside in right-handed terms. Every shape is centred on
+// its local origin and fits a 1 x 1 x 1 box, except the capsule (1 x length x 1) and the height
+// field (its samples in metres).
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace horde::render {
+
+struct GeometryData {
+  std::vector<float> vertices;  // x, y, z, nx, ny, nz
+  std::vector<std::uint32_t> indices;
+  glm::vec3 half_extents{0.5f};  // local bounds, centred on bounds_center
+  glm::vec3 bounds_center{0.0f};
+};
+
+GeometryData box_geometry();
+GeometryData sphere_geometry(int slices = 16, int stacks = 10);
+GeometryData cylinder_geometry(int slices = 20);
+/// Radius 0.5; `length` the full height, caps included (at least 1).
+GeometryData capsule_geometry(float length, int slices = 14, int cap_stacks = 4);
+GeometryData plane_geometry();
+/// Sample (column c, row r) at (c * cell, heights[r * columns + c], r * cell).
+GeometryData height_field_geometry(int rows, int columns, float cell_size, const std::vector<float>& heights);
+
+}  // namespace horde::render

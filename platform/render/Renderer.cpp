@@ -1,0 +1,737 @@
+#include "render/Renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "effects/ParticleState.h"
+#include "platform/Camera.h"
+#include "platform/Effects.h"
+#include "platform/Mesh.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "render/Geometry.h"
+#include "render/GraphicsContext.h"
+#include "render/Shader.h"
+
+namespace horde::render {
+
+// Shaders ------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_model0;
+layout(location = 3) in vec4 a_model1;
+layout(location = 4) in vec4 a_model2;
+layout(location = 5) in vec4 a_model3;
+layout(location = 6) in vec4 a_colour;
+uniform mat4 u_view_projection;
+uniform mat4 u_light_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_colour;
+out vec4 v_light;
+void main() {
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  mat3 m = mat3(model);
+  // Inverse-transpose of a rotation times a scale, without inverting a matrix per vertex.
+  vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  v_normal = m * (a_normal / max(s2, vec3(1e-8)));
+  v_world = world.xyz;
+  v_colour = a_colour.rgb;
+  v_light = u_light_matrix * world;
+  gl_Position = u_view_projection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_colour;
+in vec4 v_light;
+uniform vec3 u_light_direction;  // towards the light
+uniform vec3 u_light_colour;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_camera;
+uniform vec3 u_fog_colour;
+uniform float u_fog_density;
+uniform int u_shadows;
+uniform sampler2DShadow u_shadow_map;
+out vec4 o_colour;
+
+float lit_fraction(float n_dot_l) {
+  if (u_shadows == 0 || n_dot_l <= 0.0) return 1.0;
+  vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0004 + 0.0012 * (1.0 - n_dot_l);
+  return texture(u_shadow_map, vec3(p.xy, p.z - bias));
+}
+
+void main() {
+  vec3 n = normalize(v_normal);
+  float n_dot_l = max(dot(n, u_light_direction), 0.0);
+  vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+  vec3 c = v_colour * (ambient + u_light_colour * n_dot_l * lit_fraction(n_dot_l));
+  float d = length(v_world - u_camera) * u_fog_density;
+  c = mix(c, u_fog_colour, clamp(1.0 - exp(-d * d), 0.0, 1.0));
+  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec4 a_model0;
+layout(location = 3) in vec4 a_model1;
+layout(location = 4) in vec4 a_model2;
+layout(location = 5) in vec4 a_model3;
+uniform mat4 u_view_projection;
+void main() {
+  gl_Position = u_view_projection * mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_position, 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+out vec4 o_colour;
+void main() { o_colour = vec4(1.0); }
+)";
+
+constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec4 a_centre_size;
+layout(location = 1) in vec4 a_colour;
+uniform mat4 u_view_projection;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_corner;
+out vec4 v_colour;
+out vec3 v_world;
+void main() {
+  const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0),
+                                  vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+  vec2 c = corners[gl_VertexID];
+  vec3 world = a_centre_size.xyz + (u_right * c.x + u_up * c.y) * (0.5 * a_centre_size.w);
+  v_corner = c;
+  v_colour = a_colour;
+  v_world = world;
+  gl_Position = u_view_projection * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(
+in vec2 v_corner;
+in vec4 v_colour;
+in vec3 v_world;
+uniform vec3 u_camera;
+uniform vec3 u_fog_colour;
+uniform float u_fog_density;
+out vec4 o_colour;
+void main() {
+  float r = dot(v_corner, v_corner);
+  if (r > 1.0) discard;
+  float d = length(v_world - u_camera) * u_fog_density;
+  vec3 c = mix(v_colour.rgb, u_fog_colour, clamp(1.0 - exp(-d * d), 0.0, 1.0));
+  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), v_colour.a * (1.0 - r * r));
+}
+)";
+
+constexpr const char* kFullscreenVertex = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kCopyFragment = R"(
+out vec4 o_colour;
+void main() { o_colour = vec4(texture(u_image, v_uv).rgb, 1.0); }
+)";
+
+ShaderProgram build(const GraphicsContext& context, const char* vertex, const char* fragment, const char* what) {
+  ShaderProgram p(context.shader_header(), vertex, fragment);
+  if (!p.id()) throw std::runtime_error(std::string("renderer: the ") + what + " shader does not build: " + p.error());
+  return p;
+}
+
+// Geometry on the GPU ------------------------------------------------------------------------------
+
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 colour;
+};
+
+struct GpuGeometry {
+  GLuint vao = 0, vertices = 0, indices = 0;
+  GLsizei count = 0;
+  glm::vec3 half_extents{0.5f};
+  glm::vec3 bounds_center{0.0f};
+};
+
+GpuGeometry upload(const GeometryData& g) {
+  GpuGeometry out;
+  out.count = static_cast<GLsizei>(g.indices.size());
+  out.half_extents = g.half_extents;
+  out.bounds_center = g.bounds_center;
+  glGenVertexArrays(1, &out.vao);
+  glGenBuffers(1, &out.vertices);
+  glGenBuffers(1, &out.indices);
+  glBindVertexArray(out.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, out.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)), g.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint32_t)), g.indices.data(), GL_STATIC_DRAW);
+  for (GLuint a = 2; a <= 6; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  return out;
+}
+
+void release(GpuGeometry& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vertices);
+  glDeleteBuffers(1, &g.indices);
+  g = {};
+}
+
+// A sphere against the six planes of a world-to-clip matrix (GL's -1..1 depth).
+struct Frustum {
+  std::array<glm::vec4, 6> planes;
+  explicit Frustum(const glm::mat4& m) {
+    const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool sees(glm::vec3 c, float radius) const {
+    for (const auto& p : planes) {
+      if (glm::dot(glm::vec3(p), c) + p.w < -radius) return false;
+    }
+    return true;
+  }
+};
+
+glm::mat4 euler_matrix(glm::vec3 degrees) {
+  if (degrees == glm::vec3(0.0f)) return glm::mat4(1.0f);
+  return glm::mat4_cast(euler_degrees(degrees));
+}
+
+}  // namespace
+
+// FullscreenPass -------------------------------------------------------------------------------------
+
+struct FullscreenPass::Impl {
+  ShaderProgram program;
+  GLuint vao = 0;
+  int image = -1;
+};
+
+FullscreenPass::FullscreenPass(const GraphicsContext& context, const std::string& fragment_body) : impl_(std::make_unique<Impl>()) {
+  const std::string body = "in vec2 v_uv;\nuniform sampler2D u_image;\n" + fragment_body;
+  impl_->program = ShaderProgram(context.shader_header(), kFullscreenVertex, body);
+  impl_->image = impl_->program.uniform("u_image");
+  glGenVertexArrays(1, &impl_->vao);
+}
+
+FullscreenPass::~FullscreenPass() { glDeleteVertexArrays(1, &impl_->vao); }
+
+const std::string& FullscreenPass::error() const { return impl_->program.error(); }
+unsigned FullscreenPass::program() const { return impl_->program.id(); }
+
+void FullscreenPass::draw(unsigned texture) {
+  if (!impl_->program.id()) return;
+  impl_->program.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(impl_->image, 0);
+  glBindVertexArray(impl_->vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+namespace {
+class CopyPass : public PostPass {
+ public:
+  explicit CopyPass(const GraphicsContext& context) : pass_(context, kCopyFragment) {
+    if (!pass_.error().empty()) throw std::runtime_error("renderer: the copy shader does not build: " + pass_.error());
+  }
+  void draw(unsigned texture, glm::ivec2) override { pass_.draw(texture); }
+
+ private:
+  FullscreenPass pass_;
+};
+}  // namespace
+
+// Renderer -----------------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+  const GraphicsContext* context;
+  ShaderProgram lit, depth, particles;
+  struct LitUniforms {
+    int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density, shadows, shadow_map;
+  } lu{};
+  int depth_vp = -1;
+  struct ParticleUniforms {
+    int view_projection, right, up, camera, fog_colour, fog_density;
+  } pu{};
+
+  // Geometry kinds: box, sphere, cylinder, plane, then capsules by length (tenths), then height
+  // fields by collider.
+  std::map<std::tuple<int, int, const void*>, std::size_t> geometry_index;
+  std::vector<GpuGeometry> geometries;
+  struct HeightFieldKey {
+    std::vector<float> heights;
+    int rows, columns;
+    float cell;
+  };
+  std::map<const void*, HeightFieldKey> height_fields;
+
+  // Per-frame batches, one list per geometry and layer; reused so a frame allocates nothing.
+  std::vector<std::vector<Instance>> world, view_model, shadow;
+  std::vector<Instance> upload_buffer;
+  GLuint instance_buffer = 0;
+  std::size_t instance_capacity = 0;
+
+  std::vector<glm::vec4> particle_data;
+  GLuint particle_buffer = 0, particle_vao = 0;
+  std::size_t particle_capacity = 0;
+
+  GLuint world_fbo = 0, world_colour = 0, world_depth = 0;
+  glm::ivec2 world_size{0};
+  GLuint shadow_fbo = 0, shadow_texture = 0;
+  int shadow_size = 0;
+
+  std::unique_ptr<PostPass> post;
+  std::unique_ptr<PostPass> copy;
+
+  std::size_t geometry(int kind, int variant, const void* key, const std::function<GeometryData()>& make) {
+    const auto k = std::make_tuple(kind, variant, key);
+    if (auto it = geometry_index.find(k); it != geometry_index.end()) return it->second;
+    geometries.push_back(upload(make()));
+    world.emplace_back();
+    view_model.emplace_back();
+    shadow.emplace_back();
+    return geometry_index[k] = geometries.size() - 1;
+  }
+
+  // A height field's mesh follows its collider's samples; a changed field is rebuilt.
+  std::size_t height_field(const Collider& c) {
+    auto& known = height_fields[&c];
+    const auto k = std::make_tuple(5, 0, static_cast<const void*>(&c));
+    if (auto it = geometry_index.find(k); it != geometry_index.end()) {
+      if (known.heights == c.heights && known.rows == c.rows && known.columns == c.columns && known.cell == c.cell_size)
+        return it->second;
+      release(geometries[it->second]);
+      geometries[it->second] = upload(height_field_geometry(c.rows, c.columns, c.cell_size, c.heights));
+      known = {c.heights, c.rows, c.columns, c.cell_size};
+      return it->second;
+    }
+    known = {c.heights, c.rows, c.columns, c.cell_size};
+    return geometry(5, 0, &c, [&] { return height_field_geometry(c.rows, c.columns, c.cell_size, c.heights); });
+  }
+
+  void ensure_world_target(glm::ivec2 size) {
+    if (size == world_size && world_fbo) return;
+    if (world_fbo) {
+      glDeleteFramebuffers(1, &world_fbo);
+      glDeleteTextures(1, &world_colour);
+      glDeleteRenderbuffers(1, &world_depth);
+    }
+    world_size = size;
+    glGenTextures(1, &world_colour);
+    glBindTexture(GL_TEXTURE_2D, world_colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &world_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, world_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glGenFramebuffers(1, &world_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, world_colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, world_depth);
+  }
+
+  void ensure_shadow_target(int size) {
+    if (size == shadow_size && shadow_fbo) return;
+    if (shadow_fbo) {
+      glDeleteFramebuffers(1, &shadow_fbo);
+      glDeleteTextures(1, &shadow_texture);
+    }
+    shadow_size = size;
+    glGenTextures(1, &shadow_texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+    // A depth-only target: ES 3.0 and GL 3.3 both accept GL_NONE as the only draw buffer.
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+  }
+
+  // Uploads every batch of `lists` into the instance buffer at once, then draws each with the
+  // instance attributes pointed at its range. Returns the draw calls made.
+  int draw_batches(std::vector<std::vector<Instance>>& lists) {
+    upload_buffer.clear();
+    for (const auto& l : lists) upload_buffer.insert(upload_buffer.end(), l.begin(), l.end());
+    if (upload_buffer.empty()) return 0;
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    const std::size_t bytes = upload_buffer.size() * sizeof(Instance);
+    if (bytes > instance_capacity) {
+      instance_capacity = std::max(bytes, instance_capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphan the old store so the driver need not wait for the last frame's draws.
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_buffer.data());
+    int calls = 0;
+    std::size_t first = 0;
+    for (std::size_t g = 0; g < lists.size(); ++g) {
+      const auto n = lists[g].size();
+      if (n == 0) continue;
+      glBindVertexArray(geometries[g].vao);
+      const auto base = first * sizeof(Instance);
+      for (GLuint a = 0; a < 4; ++a) {
+        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
+      }
+      glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + sizeof(glm::mat4)));
+      glDrawElementsInstanced(GL_TRIANGLES, geometries[g].count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+      ++calls;
+      first += n;
+    }
+    glBindVertexArray(0);
+    return calls;
+  }
+};
+
+Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.context = &context;
+  m.lit = build(context, kLitVertex, kLitFragment, "lit");
+  m.depth = build(context, kDepthVertex, kDepthFragment, "shadow");
+  m.particles = build(context, kParticleVertex, kParticleFragment, "particle");
+  const auto& l = m.lit;
+  m.lu = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
+          l.uniform("u_light_colour"), l.uniform("u_sky_ambient"), l.uniform("u_ground_ambient"),
+          l.uniform("u_camera"), l.uniform("u_fog_colour"), l.uniform("u_fog_density"), l.uniform("u_shadows"),
+          l.uniform("u_shadow_map")};
+  m.depth_vp = m.depth.uniform("u_view_projection");
+  const auto& p = m.particles;
+  m.pu = {p.uniform("u_view_projection"), p.uniform("u_right"), p.uniform("u_up"), p.uniform("u_camera"),
+          p.uniform("u_fog_colour"), p.uniform("u_fog_density")};
+  glGenBuffers(1, &m.instance_buffer);
+  glGenBuffers(1, &m.particle_buffer);
+  glGenVertexArrays(1, &m.particle_vao);
+  glBindVertexArray(m.particle_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
+  for (GLuint a = 0; a < 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4), reinterpret_cast<void*>(a * sizeof(glm::vec4)));
+  }
+  glBindVertexArray(0);
+  m.copy = std::make_unique<CopyPass>(context);
+  // The shadow sampler must name a complete depth texture even with shadows off.
+  m.ensure_shadow_target(std::max(settings_.shadow_map_size, 16));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Renderer::~Renderer() {
+  Impl& m = *impl_;
+  for (auto& g : m.geometries) release(g);
+  glDeleteBuffers(1, &m.instance_buffer);
+  glDeleteBuffers(1, &m.particle_buffer);
+  glDeleteVertexArrays(1, &m.particle_vao);
+  if (m.world_fbo) {
+    glDeleteFramebuffers(1, &m.world_fbo);
+    glDeleteTextures(1, &m.world_colour);
+    glDeleteRenderbuffers(1, &m.world_depth);
+  }
+  glDeleteFramebuffers(1, &m.shadow_fbo);
+  glDeleteTextures(1, &m.shadow_texture);
+}
+
+void Renderer::set_post_pass(std::unique_ptr<PostPass> pass) { impl_->post = std::move(pass); }
+
+const Camera* Renderer::view_camera(const Scene& scene) {
+  if (SceneObject* player = scene.find_with_tag("Player").try_get(); player && player->active_in_scene()) {
+    // Breadth-first, so the player's own camera wins over one deeper in its subtree.
+    std::vector<SceneObject*> queue{player};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      SceneObject* o = queue[i];
+      if (!o->active_in_scene()) continue;
+      if (auto* c = o->find<Camera>()) return c;
+      queue.insert(queue.end(), o->children().begin(), o->children().end());
+    }
+  }
+  const Camera* best = nullptr;
+  for (const auto& o : scene.objects()) {
+    if (!o->active_in_scene()) continue;
+    if (auto* c = o->find<Camera>(); c && (!best || c->depth > best->depth)) best = c;
+  }
+  return best;
+}
+
+void Renderer::draw(const Scene& scene, glm::ivec2 size) {
+  Impl& m = *impl_;
+  stats_ = {};
+  size = glm::max(size, glm::ivec2(1));
+  m.ensure_world_target(size);
+  for (auto& l : m.world) l.clear();
+  for (auto& l : m.view_model) l.clear();
+  for (auto& l : m.shadow) l.clear();
+  m.particle_data.clear();
+
+  const Camera* camera = view_camera(scene);
+  const glm::vec3 fog = settings_.fog_colour;
+  const glm::vec3 sky = glm::pow(fog, glm::vec3(1.0f / 2.2f));
+
+  glm::mat4 view(1.0f), projection(1.0f), view_model_projection(1.0f);
+  glm::vec3 eye(0.0f), forward(0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f), right(1.0f, 0.0f, 0.0f);
+  const SceneObject* eye_object = nullptr;
+  if (camera) {
+    eye_object = &camera->object();
+    const glm::mat4 w = eye_object->world_matrix();
+    eye = glm::vec3(w[3]);
+    forward = glm::normalize(glm::vec3(w[2]));
+    up = glm::normalize(glm::vec3(w[1]));
+    right = glm::normalize(glm::vec3(w[0]));
+    view = glm::lookAtLH(eye, eye + forward, up);
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    const float fov = glm::radians(camera->field_of_view);
+    projection = glm::perspectiveLH_NO(fov, aspect, camera->near_plane, camera->far_plane);
+    view_model_projection = glm::perspectiveLH_NO(fov, aspect, settings_.view_model_near, 10.0f);
+  }
+  view_projection_ = projection * view;
+  const Frustum view_frustum(view_projection_);
+
+  // Light space: a fixed rotation, the box moved in whole texels so shadows do not shimmer.
+  const glm::vec3 to_light = -glm::normalize(settings_.light_direction);
+  const glm::vec3 light_up = std::abs(to_light.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 light_rotation = glm::lookAtLH(glm::vec3(0.0f), -to_light, light_up);
+  const float radius = settings_.shadow_distance * 0.6f;
+  const bool shadows = settings_.shadows && camera;
+  glm::mat4 light_matrix(1.0f);
+  if (shadows) {
+    m.ensure_shadow_target(std::max(settings_.shadow_map_size, 16));
+    glm::vec3 centre = glm::vec3(light_rotation * glm::vec4(eye + forward * (settings_.shadow_distance * 0.4f), 1.0f));
+    const float texel = 2.0f * radius / static_cast<float>(m.shadow_size);
+    centre.x = std::floor(centre.x / texel) * texel;
+    centre.y = std::floor(centre.y / texel) * texel;
+    const float depth = 80.0f;
+    light_matrix = glm::orthoLH_NO(centre.x - radius, centre.x + radius, centre.y - radius, centre.y + radius,
+                                   centre.z - depth, centre.z + depth) * light_rotation;
+  }
+  const Frustum light_frustum(light_matrix);
+
+  // Gather ------------------------------------------------------------------------------------------
+  if (camera) {
+    for (const auto& holder : scene.objects()) {
+      const SceneObject& o = *holder;
+      if (!o.active_in_scene()) continue;
+      bool in_hand = false;
+      for (const SceneObject* a = &o; a; a = a->parent()) {
+        if (a == eye_object) {
+          in_hand = true;
+          break;
+        }
+      }
+      bool has_world = false;
+      glm::mat4 world(1.0f);
+      for (const auto& component : o.components()) {
+        if (auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
+          for (const auto& p : effect->state().system.particles()) {
+            if (!view_frustum.sees(p.position, p.size)) continue;
+            m.particle_data.emplace_back(p.position, p.size);
+            m.particle_data.push_back(p.colour);
+          }
+          continue;
+        }
+        const auto* mesh = dynamic_cast<const Mesh*>(component.get());
+        if (!mesh) continue;
+        if (!has_world) {
+          world = o.world_matrix();
+          has_world = true;
+        }
+        auto add = [&](Mesh::Shape shape, glm::vec3 size3, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
+          std::size_t g = 0;
+          glm::mat4 local = glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation);
+          switch (shape) {
+            case Mesh::Shape::box: g = m.geometry(0, 0, nullptr, [] { return box_geometry(); }); break;
+            case Mesh::Shape::sphere: g = m.geometry(1, 0, nullptr, [] { return sphere_geometry(); }); break;
+            case Mesh::Shape::cylinder: g = m.geometry(2, 0, nullptr, [] { return cylinder_geometry(); }); break;
+            case Mesh::Shape::plane:
+              g = m.geometry(3, 0, nullptr, [] { return plane_geometry(); });
+              size3.y = 1.0f;
+              break;
+            case Mesh::Shape::capsule: {
+              // Caps stay round: one mesh per length-to-width ratio, in tenths.
+              const float width = std::max(std::max(size3.x, size3.z), 1e-4f);
+              const int tenths = std::clamp(static_cast<int>(std::lround(size3.y / width * 10.0f)), 10, 80);
+              const float length = static_cast<float>(tenths) / 10.0f;
+              g = m.geometry(4, tenths, nullptr, [length] { return capsule_geometry(length); });
+              size3.y /= length;
+              break;
+            }
+            case Mesh::Shape::height_field: {
+              const Collider* field = nullptr;
+              for (const auto& c : o.components()) {
+                if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
+              }
+              if (!field) return;  // nothing to draw: the field's samples live on its collider
+              g = m.height_field(*field);
+              local = glm::translate(glm::mat4(1.0f), field->center) * local;
+              break;
+            }
+          }
+          const glm::mat4 model = world * local * glm::scale(glm::mat4(1.0f), size3);
+          const GpuGeometry& geo = m.geometries[g];
+          const glm::vec3 c(model * glm::vec4(geo.bounds_center, 1.0f));
+          const float r = glm::length(glm::vec3(glm::length(glm::vec3(model[0])) * geo.half_extents.x,
+                                                glm::length(glm::vec3(model[1])) * geo.half_extents.y,
+                                                glm::length(glm::vec3(model[2])) * geo.half_extents.z));
+          const Instance instance{model, glm::vec4(colour, 1.0f)};
+          if (in_hand) {
+            m.view_model[g].push_back(instance);
+            return;
+          }
+          if (view_frustum.sees(c, r)) m.world[g].push_back(instance);
+          else ++stats_.culled;
+          if (shadows && light_frustum.sees(c, r)) m.shadow[g].push_back(instance);
+        };
+        if (mesh->draw_shape) add(mesh->shape, mesh->size, mesh->center, glm::vec3(0.0f), mesh->colour);
+        for (const auto& part : mesh->parts) add(part.shape, part.size, part.center, part.rotation, part.colour);
+      }
+    }
+  }
+  for (const auto& l : m.world) stats_.instances += static_cast<int>(l.size());
+  for (const auto& l : m.view_model) stats_.instances += static_cast<int>(l.size());
+  for (const auto& l : m.shadow) stats_.shadow_instances += static_cast<int>(l.size());
+  stats_.particles = static_cast<int>(m.particle_data.size() / 2);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  // Geometry winds counter-clockwise in right-handed terms; the left-handed view shows it
+  // clockwise.
+  glFrontFace(GL_CW);
+
+  // Shadow map ----------------------------------------------------------------------------------------
+  if (shadows) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+    glViewport(0, 0, m.shadow_size, m.shadow_size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);  // planes and height fields have one side and still cast
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    m.depth.use();
+    glUniformMatrix4fv(m.depth_vp, 1, GL_FALSE, glm::value_ptr(light_matrix));
+    stats_.draw_calls += m.draw_batches(m.shadow);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  // World ---------------------------------------------------------------------------------------------
+  glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
+  glViewport(0, 0, size.x, size.y);
+  glClearColor(sky.r, sky.g, sky.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  if (camera) {
+    m.lit.use();
+    glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
+    glUniformMatrix4fv(m.lu.light_matrix, 1, GL_FALSE, glm::value_ptr(light_matrix));
+    glUniform3fv(m.lu.light_direction, 1, glm::value_ptr(to_light));
+    glUniform3fv(m.lu.light_colour, 1, glm::value_ptr(settings_.light_colour));
+    glUniform3fv(m.lu.sky, 1, glm::value_ptr(settings_.sky_ambient));
+    glUniform3fv(m.lu.ground, 1, glm::value_ptr(settings_.ground_ambient));
+    glUniform3fv(m.lu.camera, 1, glm::value_ptr(eye));
+    glUniform3fv(m.lu.fog_colour, 1, glm::value_ptr(fog));
+    glUniform1f(m.lu.fog_density, settings_.fog_density);
+    glUniform1i(m.lu.shadows, shadows ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m.shadow_texture);
+    glUniform1i(m.lu.shadow_map, 0);
+    stats_.draw_calls += m.draw_batches(m.world);
+
+    if (!m.particle_data.empty()) {
+      glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
+      const std::size_t bytes = m.particle_data.size() * sizeof(glm::vec4);
+      if (bytes > m.particle_capacity) m.particle_capacity = std::max(bytes, m.particle_capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.particle_capacity), nullptr, GL_STREAM_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.particle_data.data());
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      m.particles.use();
+      glUniformMatrix4fv(m.pu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
+      glUniform3fv(m.pu.right, 1, glm::value_ptr(right));
+      glUniform3fv(m.pu.up, 1, glm::value_ptr(up));
+      glUniform3fv(m.pu.camera, 1, glm::value_ptr(eye));
+      glUniform3fv(m.pu.fog_colour, 1, glm::value_ptr(fog));
+      glUniform1f(m.pu.fog_density, settings_.fog_density);
+      glBindVertexArray(m.particle_vao);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(m.particle_data.size() / 2));
+      glBindVertexArray(0);
+      ++stats_.draw_calls;
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+      glEnable(GL_CULL_FACE);
+    }
+
+    // The weapon layer: its own near plane, over whatever the world left in the depth buffer.
+    bool any_in_hand = false;
+    for (const auto& l : m.view_model) any_in_hand = any_in_hand || !l.empty();
+    if (any_in_hand) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+      m.lit.use();
+      const glm::mat4 vp = view_model_projection * view;
+      glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
+      stats_.draw_calls += m.draw_batches(m.view_model);
+    }
+  }
+
+  // To the screen through the post pass ---------------------------------------------------------------
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  (m.post ? *m.post : *m.copy).draw(m.world_colour, size);
+  ++stats_.draw_calls;
+}
+
+}  // namespace horde::render

@@ -1,0 +1,112 @@
+#pragma once
+// Draws a running scene: the Mesh components of its active objects (instanced by shape, culled
+// to the view), lit by one directional light with an optional shadow map, in fog, with particle
+// effects as camera-facing billboards. The world goes into an off-screen target first and
+// reaches the screen through a post pass that later image effects can replace.
+//
+// The scene is only read. It is seen through its view camera: the Camera in the subtree of the
+// object tagged "Player", else the active camera with the highest depth. Meshes under the view
+// camera's object (the weapon in hand) are drawn in a layer of their own after the world, with
+// the depth cleared, so they never sink into a wall.
+//
+// Needs the GraphicsContext it was made with to be current for every call.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+namespace horde {
+class Camera;
+class Scene;
+}  // namespace horde
+
+namespace horde::render {
+
+class GraphicsContext;
+
+struct RenderSettings {
+  bool shadows = true;
+  int shadow_map_size = 2048;        // texels per side
+  float shadow_distance = 45.0f;     // metres ahead of the camera that cast and receive shadows
+  glm::vec3 light_direction = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.35f));  // the way light travels
+  glm::vec3 light_colour{1.0f, 0.95f, 0.85f};
+  glm::vec3 sky_ambient{0.42f, 0.46f, 0.55f};
+  glm::vec3 ground_ambient{0.22f, 0.2f, 0.18f};
+  glm::vec3 fog_colour{0.46f, 0.5f, 0.58f};  // also the sky
+  float fog_density = 0.018f;        // per metre, squared-exponential fog; 0 turns fog off
+  float view_model_near = 0.02f;     // near plane of the weapon layer
+};
+
+struct RenderStats {
+  int draw_calls = 0;        // every glDraw* of the frame, shadow and post passes included
+  int instances = 0;         // shapes drawn in the world and weapon layers
+  int culled = 0;            // shapes left out by the view frustum
+  int shadow_instances = 0;  // shapes drawn into the shadow map
+  int particles = 0;
+};
+
+/// The world image on its way to the screen. The default pass copies it; an image effect
+/// (brightness, quality levels) replaces it with its own shader. Called with the target
+/// framebuffer bound, its viewport set, depth test off.
+class PostPass {
+ public:
+  virtual ~PostPass() = default;
+  virtual void draw(unsigned world_texture, glm::ivec2 size) = 0;
+};
+
+/// A full-screen triangle through one fragment shader. The source is the body after the
+/// version line; it gets `in vec2 v_uv;` and `uniform sampler2D u_image;` declared, and
+/// writes `out vec4 o_colour` (declare it). Useful to write PostPass implementations.
+class FullscreenPass {
+ public:
+  FullscreenPass(const GraphicsContext& context, const std::string& fragment_body);
+  ~FullscreenPass();
+  /// Empty when the shader compiled; else the driver's log.
+  const std::string& error() const;
+  /// The program, for setting extra uniforms before draw().
+  unsigned program() const;
+  /// Draws the texture through the shader over the bound framebuffer.
+  void draw(unsigned texture);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class Renderer {
+ public:
+  /// Compiles the shaders and makes the buffers; throws std::runtime_error with the driver's
+  /// log if a shader does not compile (a broken build, not bad content).
+  explicit Renderer(const GraphicsContext& context);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  RenderSettings& settings() { return settings_; }
+  const RenderSettings& settings() const { return settings_; }
+
+  /// Draws the scene into the world target sized `size` pixels (resized when it changes),
+  /// then through the post pass into framebuffer 0. With no camera the picture is the sky.
+  void draw(const Scene& scene, glm::ivec2 size);
+  /// Replaces the post pass; nullptr restores the plain copy.
+  void set_post_pass(std::unique_ptr<PostPass> pass);
+
+  const RenderStats& stats() const { return stats_; }
+  /// Projection times view of the last drawn frame (world to clip space), for placing things
+  /// on screen in tests and for UI markers.
+  const glm::mat4& view_projection() const { return view_projection_; }
+
+  /// The camera a scene is seen through, or nullptr (see the header comment).
+  static const Camera* view_camera(const Scene& scene);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RenderSettings settings_;
+  RenderStats stats_;
+  glm::mat4 view_projection_{1.0f};
+};
+
+}  // namespace horde::render

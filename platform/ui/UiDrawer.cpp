@@ -1,0 +1,292 @@
+#include "ui/UiDrawer.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/Camera.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
+#include "render/GraphicsContext.h"
+#include "render/Renderer.h"
+
+namespace horde::ui {
+
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Fonts are rasterised at these sizes times the layout scale; text uses the nearest one at or
+// above its size, so glyphs are only ever scaled down a little.
+constexpr std::array<float, 4> kFontSizes = {20.0f, 32.0f, 56.0f, 100.0f};
+
+// Shown while it and its ancestors run and no canvas on the way up is disabled.
+bool shown(const SceneObject& o) {
+  if (!o.active_in_scene()) return false;
+  for (const SceneObject* a = &o; a; a = a->parent()) {
+    for (const auto& c : a->components()) {
+      if (auto* canvas = dynamic_cast<const Canvas*>(c.get()); canvas && !canvas->enabled) return false;
+    }
+  }
+  return true;
+}
+
+ImU32 colour_of(glm::vec3 c, float alpha = 1.0f) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, alpha));
+}
+
+}  // namespace
+
+struct UiDrawer::Impl {
+  const render::GraphicsContext* context;
+  ImGuiContext* imgui = nullptr;
+  std::string font_file;
+  bool font_found = true;
+  float font_scale = 0.0f;  // layout scale the atlas was built for
+  std::array<ImFont*, kFontSizes.size()> fonts{};
+  glm::vec2 pointer{-1.0f};
+  bool pointer_down = false;
+
+  void build_fonts(float scale) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts->Clear();
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2022, 0};
+    for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
+      const float px = std::max(8.0f, std::round(kFontSizes[i] * scale));
+      ImFont* f = nullptr;
+      if (font_found) {
+        ImFontConfig config;
+        config.OversampleH = 2;
+        f = io.Fonts->AddFontFromFileTTF(font_file.c_str(), px, &config, ranges);
+      }
+      if (!f) {
+        ImFontConfig config;
+        config.SizePixels = px;
+        f = io.Fonts->AddFontDefault(&config);
+      }
+      fonts[i] = f;
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    font_scale = scale;
+  }
+
+  ImFont* font_for(float px) const {
+    for (ImFont* f : fonts) {
+      if (f->FontSize >= px * 0.98f) return f;
+    }
+    return fonts.back();
+  }
+};
+
+UiDrawer::UiDrawer(const render::GraphicsContext& context, std::string font_file) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.context = &context;
+  if (font_file.empty()) font_file = std::filesystem::exists(kDejaVuBold) ? kDejaVuBold : kDejaVu;
+  m.font_file = font_file;
+  std::error_code ec;
+  if (!std::filesystem::exists(m.font_file, ec)) {
+    std::fprintf(stderr, "horde: font %s not found (install fonts-dejavu-core); using the built-in font\n", m.font_file.c_str());
+    m.font_found = false;
+  }
+  IMGUI_CHECKVERSION();
+  m.imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the layout comes from the scene, not from a file
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  ImGui_ImplOpenGL3_Init(context.api() == render::GlApi::es ? "#version 300 es" : "#version 330 core");
+
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowPadding = ImVec2(0, 0);
+  style.WindowBorderSize = 0.0f;
+  style.FrameBorderSize = 2.0f;
+  style.PopupBorderSize = 2.0f;
+  auto* c = style.Colors;
+  c[ImGuiCol_Button] = ImVec4(0.10f, 0.12f, 0.10f, 0.88f);
+  c[ImGuiCol_ButtonHovered] = ImVec4(0.42f, 0.16f, 0.12f, 0.90f);
+  c[ImGuiCol_ButtonActive] = ImVec4(0.62f, 0.20f, 0.14f, 1.00f);
+  c[ImGuiCol_Border] = ImVec4(0.85f, 0.82f, 0.70f, 0.85f);
+  c[ImGuiCol_Text] = ImVec4(0.96f, 0.94f, 0.88f, 1.00f);
+  c[ImGuiCol_FrameBg] = c[ImGuiCol_Button];
+  c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_ButtonHovered];
+  c[ImGuiCol_FrameBgActive] = c[ImGuiCol_ButtonActive];
+  c[ImGuiCol_PopupBg] = ImVec4(0.08f, 0.09f, 0.08f, 0.95f);
+  c[ImGuiCol_Header] = ImVec4(0.42f, 0.16f, 0.12f, 0.80f);
+  c[ImGuiCol_HeaderHovered] = c[ImGuiCol_ButtonHovered];
+  c[ImGuiCol_HeaderActive] = c[ImGuiCol_ButtonActive];
+}
+
+UiDrawer::~UiDrawer() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(impl_->imgui);
+}
+
+void UiDrawer::set_pointer(glm::vec2 position, bool down) {
+  impl_->pointer = position;
+  impl_->pointer_down = down;
+}
+
+float UiDrawer::layout_scale(glm::ivec2 size) {
+  return std::max(0.05f, std::min(static_cast<float>(size.x) / 1920.0f, static_cast<float>(size.y) / 1080.0f));
+}
+
+UiDrawer::PixelRect UiDrawer::place(float x, float y, float width, float height, float anchor_x, float anchor_y,
+                                    glm::ivec2 size) {
+  const float s = layout_scale(size);
+  const glm::vec2 anchor(anchor_x * static_cast<float>(size.x), anchor_y * static_cast<float>(size.y));
+  const glm::vec2 extent(width * s, height * s);
+  return {anchor + glm::vec2(x, y) * s - glm::vec2(anchor_x, anchor_y) * extent, extent};
+}
+
+bool UiDrawer::screen_with_buttons(const Scene& scene) {
+  for (const auto& o : scene.objects()) {
+    if (!o->find<Button>() && !o->find<Dropdown>()) continue;
+    if (shown(*o)) return true;
+  }
+  return false;
+}
+
+bool UiDrawer::playing(const Scene& scene) {
+  const Camera* camera = render::Renderer::view_camera(scene);
+  if (!camera) return false;
+  const SceneObject* player = scene.find_with_tag("Player").try_get();
+  if (!player) return false;
+  bool under_player = false;
+  for (const SceneObject* a = &camera->object(); a; a = a->parent()) under_player = under_player || a == player;
+  return under_player && !screen_with_buttons(scene);
+}
+
+UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
+  Impl& m = *impl_;
+  UiFrame result;
+  size = glm::max(size, glm::ivec2(1));
+  const float s = layout_scale(size);
+  if (std::abs(s - m.font_scale) > 0.01f * m.font_scale || m.font_scale == 0.0f) m.build_fonts(s);
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  io.DeltaTime = real_dt > 0.0f ? real_dt : 1.0f / 60.0f;
+  io.MousePos = m.pointer.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.pointer.x, m.pointer.y);
+  io.MouseDown[0] = m.pointer_down;
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("##screen", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+
+  auto text_at = [&](const std::string& text, const PixelRect& r, float px, ImU32 colour, float align_x) {
+    ImFont* font = m.font_for(px);
+    const ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.c_str());
+    const ImVec2 at(r.position.x + (r.size.x - extent.x) * align_x, r.position.y + (r.size.y - extent.y) * 0.5f);
+    // A soft drop shadow keeps light text readable over a bright sky.
+    const float o = std::max(1.0f, std::round(px * 0.06f));
+    draw->AddText(font, px, ImVec2(at.x + o, at.y + o), IM_COL32(0, 0, 0, 170), text.c_str());
+    draw->AddText(font, px, at, colour, text.c_str());
+  };
+
+  int id = 0;
+  for (const auto& holder : scene.objects()) {
+    SceneObject& o = *holder;
+    if (!o.find<HudLabel>() && !o.find<Button>() && !o.find<Dropdown>()) continue;
+    if (!shown(o)) continue;
+    for (const auto& component : o.components()) {
+      ImGui::PushID(++id);
+      if (auto* label = dynamic_cast<HudLabel*>(component.get())) {
+        const auto& rc = label->rect;
+        const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+        if (!label->text.empty()) text_at(label->text, r, label->font_size * s, colour_of(label->colour), 0.5f);
+      } else if (auto* button = dynamic_cast<Button*>(component.get())) {
+        const auto& rc = button->rect;
+        const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+        ImGui::SetCursorScreenPos(ImVec2(r.position.x, r.position.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
+        const bool clicked = ImGui::InvisibleButton("##button", ImVec2(std::max(r.size.x, 1.0f), std::max(r.size.y, 1.0f)));
+        const bool hovered = ImGui::IsItemHovered(), held = ImGui::IsItemActive();
+        if (ImGui::IsItemActivated()) {
+          button->press();
+          ++result.operations_queued;
+        }
+        if (ImGui::IsItemDeactivated()) {
+          button->release();
+          ++result.operations_queued;
+        }
+        if (clicked) {
+          button->click();
+          ++result.operations_queued;
+        }
+        result.pointer_over_ui = result.pointer_over_ui || hovered;
+        const ImU32 fill = ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
+        const ImVec2 a(r.position.x, r.position.y), b(r.position.x + r.size.x, r.position.y + r.size.y);
+        draw->AddRectFilled(a, b, fill, 8.0f * s);
+        draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), 8.0f * s, 0, std::max(1.0f, 2.0f * s));
+        text_at(button->label, r, std::min(r.size.y * 0.5f, 40.0f * s), ImGui::GetColorU32(ImGuiCol_Text), 0.5f);
+        ImGui::PopStyleVar();
+      } else if (auto* dropdown = dynamic_cast<Dropdown*>(component.get())) {
+        const auto& rc = dropdown->rect;
+        const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+        const float px = std::min(r.size.y * 0.5f, 36.0f * s);
+        ImFont* font = m.font_for(px);
+        ImGui::PushFont(font);
+        ImGui::SetWindowFontScale(px / font->FontSize);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12.0f * s, std::max(0.0f, (r.size.y - px) * 0.5f)));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
+        ImGui::SetCursorScreenPos(ImVec2(r.position.x, r.position.y));
+        ImGui::SetNextItemWidth(r.size.x);
+        const int count = static_cast<int>(dropdown->entries.size());
+        const char* preview = dropdown->selected >= 0 && dropdown->selected < count ? dropdown->entries[dropdown->selected].c_str() : "";
+        if (ImGui::BeginCombo("##dropdown", preview)) {
+          for (int i = 0; i < count; ++i) {
+            ImGui::PushID(i);
+            if (ImGui::Selectable(dropdown->entries[i].c_str(), i == dropdown->selected) && i != dropdown->selected) {
+              dropdown->choose(i);
+              ++result.operations_queued;
+            }
+            ImGui::PopID();
+          }
+          ImGui::EndCombo();
+          result.pointer_over_ui = true;
+        }
+        result.pointer_over_ui = result.pointer_over_ui || ImGui::IsItemHovered();
+        ImGui::PopStyleVar(2);
+        ImGui::SetWindowFontScale(1.0f);
+        ImGui::PopFont();
+      }
+      ImGui::PopID();
+    }
+  }
+
+  if (playing(scene)) {
+    // A plus with a gap at its centre, dark-edged so it shows on sky and floor alike.
+    const ImVec2 c(std::round(size.x * 0.5f), std::round(size.y * 0.5f));
+    const float gap = std::max(3.0f, 8.0f * s), arm = std::max(6.0f, 22.0f * s), w = std::max(2.0f, 3.0f * s);
+    for (int pass = 0; pass < 2; ++pass) {
+      const ImU32 colour = pass == 0 ? IM_COL32(0, 0, 0, 160) : IM_COL32(255, 255, 255, 235);
+      const float width = pass == 0 ? w + 2.0f : w;
+      draw->AddLine(ImVec2(c.x - gap - arm, c.y), ImVec2(c.x - gap, c.y), colour, width);
+      draw->AddLine(ImVec2(c.x + gap, c.y), ImVec2(c.x + gap + arm, c.y), colour, width);
+      draw->AddLine(ImVec2(c.x, c.y - gap - arm), ImVec2(c.x, c.y - gap), colour, width);
+      draw->AddLine(ImVec2(c.x, c.y + gap), ImVec2(c.x, c.y + gap + arm), colour, width);
+    }
+    draw->AddCircleFilled(c, std::max(1.5f, 2.0f * s), IM_COL32(255, 255, 255, 235));
+  }
+
+  ImGui::End();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  return result;
+}
+
+}  // namespace horde::ui

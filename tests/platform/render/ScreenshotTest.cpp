@@ -1,0 +1,303 @@
+// Pictures of the real game drawn by the real renderer and UI with no display attached (SDL's
+// offscreen driver over EGL, or whatever SDL_VIDEODRIVER names), once in a GL 3.3 core context
+// and once in a GL ES 3.0 context. Each picture is saved under screenshots/ in the build
+// folder and checked for what a player must see in it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/Camera.h"
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
+#include "render/GraphicsContext.h"
+#include "render/Renderer.h"
+#include "support/Play.h"
+#include "ui/UiDrawer.h"
+
+namespace horde {
+namespace {
+
+using render::GlApi;
+using render::GraphicsContext;
+using render::Renderer;
+using ui::UiDrawer;
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Image {
+  std::vector<unsigned char> rgba;
+  glm::ivec2 size{0};
+
+  Rgb at(int x, int y) const {
+    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  /// Pixels inside [x0, x1) x [y0, y1), clipped to the image, for which `test` holds.
+  int count(glm::vec2 from, glm::vec2 to, const std::function<bool(Rgb)>& test) const {
+    int n = 0;
+    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
+    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
+    return n;
+  }
+  /// Pixels in the rectangle that differ from `other` by more than `threshold` in any channel.
+  int differing(const Image& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {
+    int n = 0;
+    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
+    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb a = at(x, y), b = other.at(x, y);
+        n += (std::abs(a.r - b.r) > threshold || std::abs(a.g - b.g) > threshold || std::abs(a.b - b.b) > threshold) ? 1 : 0;
+      }
+    }
+    return n;
+  }
+};
+
+const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
+
+// The zombie's skin and clothes: green well above red and blue.
+bool zombie_green(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; }
+// The rifle's wooden furniture: orange-brown, unlike any grey, tan or red prop in the yard.
+bool rifle_wood(Rgb c) { return c.r > 60 && c.r * 4 > c.g * 5 && c.g * 10 > c.b * 13; }
+
+class Screenshot : public ::testing::TestWithParam<GlApi> {
+ protected:
+  static constexpr glm::ivec2 kSize{1280, 720};
+
+  void SetUp() override {
+    // No display needed: offscreen over EGL unless the caller chose a driver (x11 under Xvfb).
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    render::GraphicsOptions options;
+    options.title = "Horde screenshot";
+    options.width = kSize.x;
+    options.height = kSize.y;
+    options.api = GetParam();
+    options.vsync = false;
+    std::string error;
+    context_ = GraphicsContext::open(options, &error);
+    if (!context_) {
+      options.api = GetParam() == GlApi::es ? GlApi::desktop_core : GlApi::es;
+      std::string other_error;
+      const bool other = GraphicsContext::open(options, &other_error) != nullptr;
+      if (!other) GTEST_SKIP() << "no GL context can be made here: " << error << "; " << other_error;
+      FAIL() << "the other GL flavour opens but this one does not: " << error;
+    }
+    renderer_ = std::make_unique<Renderer>(*context_);
+    ui_ = std::make_unique<UiDrawer>(*context_);
+    session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
+  }
+
+  Scene& scene() { return *session_->runtime.scene(); }
+
+  Image world_picture(glm::ivec2 size = kSize) {
+    renderer_->draw(scene(), size);
+    Image image{render::read_pixels(size), size};
+    EXPECT_EQ(render::gl_errors(), "") << "after the world pass";
+    return image;
+  }
+  Image full_picture(glm::ivec2 size = kSize) {
+    renderer_->draw(scene(), size);
+    last_ui_ = ui_->draw(scene(), size, 1.0f / 60.0f);
+    Image image{render::read_pixels(size), size};
+    EXPECT_EQ(render::gl_errors(), "") << "after the UI pass";
+    return image;
+  }
+  void save(const Image& image, const std::string& name) {
+    const auto dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + "_" + api_name(GetParam()) + ".png");
+    EXPECT_TRUE(render::write_png(file.string(), image.rgba, image.size)) << file;
+  }
+  UiDrawer::PixelRect rect_of(const UiRect& r, glm::ivec2 size = kSize) {
+    return UiDrawer::place(r.x, r.y, r.width, r.height, r.anchor_x, r.anchor_y, size);
+  }
+  // Where a world point lands on the picture, in pixels from the top left.
+  glm::vec2 on_screen(glm::vec3 world, glm::ivec2 size = kSize) {
+    const glm::vec4 clip = renderer_->view_projection() * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * size.x, (0.5f - ndc.y * 0.5f) * size.y};
+  }
+  // A walker copied from its template, standing `distance` metres ahead of the player.
+  SceneObject& zombie_ahead(float distance, float sideways = 0.0f) {
+    SceneObject& player = session_->obj("Player");
+    const Vec3 at = player.position() + Vec3(sideways, -1.0f, distance);
+    return scene().spawn(session_->obj("ZombieWalker"), at, look_rotation(Vec3(0, 0, -1)));
+  }
+
+  std::unique_ptr<GraphicsContext> context_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<UiDrawer> ui_;
+  std::unique_ptr<testing::PlaySession> session_;
+  ui::UiFrame last_ui_;
+};
+
+TEST_P(Screenshot, MainMenuShowsTitleAndButtonsAndStartOpensTheLevel) {
+  session_->runtime.open_scene(0);
+  session_->frame();
+  const Image world = world_picture();
+  const Image menu = full_picture();
+  save(menu, "main_menu");
+  EXPECT_FALSE(UiDrawer::playing(scene())) << "no crosshair on the menu";
+  EXPECT_TRUE(UiDrawer::screen_with_buttons(scene()));
+
+  const auto& title = session_->on<HudLabel>("Title");
+  const auto t = rect_of(title.rect);
+  EXPECT_GT(menu.differing(world, t.position, t.position + t.size), t.size.x * t.size.y * 0.05f) << "the title's letters";
+  for (const char* name : {"StartButton", "QuitButton"}) {
+    const auto r = rect_of(session_->on<Button>(name).rect);
+    const float area = r.size.x * r.size.y;
+    // A dark panel fills the button, light letters sit in its middle.
+    EXPECT_GT(menu.count(r.position + 6.0f, r.position + r.size - 6.0f, [](Rgb c) { return c.r + c.g + c.b < 240; }), area * 0.5f) << name;
+    const glm::vec2 centre = r.position + r.size * 0.5f;
+    EXPECT_GT(menu.count(centre - r.size * glm::vec2(0.3f, 0.3f), centre + r.size * glm::vec2(0.3f, 0.3f),
+                         [](Rgb c) { return c.r > 200 && c.g > 200; }), 30) << name << "'s label";
+  }
+  // The yard behind the menu: zombies stand left and right of the buttons.
+  EXPECT_GT(world.count({0, kSize.y * 0.3f}, {kSize.x * 0.4f, kSize.y}, zombie_green), 500);
+  EXPECT_GT(world.count({kSize.x * 0.6f, kSize.y * 0.3f}, {kSize.x, kSize.y}, zombie_green), 500);
+
+  // A click on Start, as a player's press and release would come from the window.
+  const auto start = rect_of(session_->on<Button>("StartButton").rect);
+  const glm::vec2 centre = start.position + start.size * 0.5f;
+  ui_->set_pointer(centre, false);
+  full_picture();
+  EXPECT_TRUE(last_ui_.pointer_over_ui);
+  ui_->set_pointer(centre, true);
+  full_picture();
+  ui_->set_pointer(centre, false);
+  full_picture();
+  EXPECT_EQ(session_->on<Button>("StartButton").clicks(), 1);
+  session_->frame();
+  EXPECT_EQ(session_->runtime.active_scene_index(), 1) << "the start button's operation loads the first level";
+}
+
+TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  SceneObject& zombie = zombie_ahead(5.0f);
+  session_->frame();
+
+  // 16:9, and a phone's 19.5:9 after a resize. An offscreen window keeps the surface it was
+  // made with, so the phone picture is drawn inside it.
+  for (const glm::ivec2 size : {kSize, glm::ivec2(1248, 576)}) {
+    const Image world = world_picture(size);
+    const Image level = full_picture(size);
+    save(level, size == kSize ? "first_level" : "first_level_phone");
+    const std::string at = std::to_string(size.x) + "x" + std::to_string(size.y);
+
+    // The zombie's green where it stands.
+    const glm::vec2 chest = on_screen(zombie.position() + Vec3(0, 1.1f, 0), size);
+    const glm::vec2 half(size.y * 0.03f);
+    ASSERT_TRUE(chest.x > 0 && chest.x < size.x && chest.y > 0 && chest.y < size.y) << at;
+    EXPECT_GT(level.count(chest - half, chest + half, zombie_green), (half.x * 2) * (half.y * 2) * 0.5f) << at;
+
+    // The rifle held in the lower right.
+    EXPECT_GT(level.count({size.x * 0.55f, size.y * 0.62f}, size, rifle_wood), size.x * size.y * 0.002f) << at;
+    EXPECT_LT(level.count({0, 0}, {size.x * 0.45f, size.y}, rifle_wood), size.x * size.y * 0.001f) << at;
+
+    // Every HUD label with text shows letters where its rect is.
+    int labels = 0;
+    for (const auto& o : scene().objects()) {
+      auto* label = o->find<HudLabel>();
+      if (!label || label->text.empty() || !o->active_in_scene()) continue;
+      const auto r = rect_of(label->rect, size);
+      EXPECT_GT(level.differing(world, r.position, r.position + r.size), 20) << o->name() << " '" << label->text << "' at " << at;
+      EXPECT_GE(r.position.x, 0.0f);
+      EXPECT_LE(r.position.x + r.size.x, static_cast<float>(size.x));
+      ++labels;
+    }
+    EXPECT_GE(labels, 7) << "health, score and ammunition with their captions";
+
+    // The crosshair at the centre.
+    EXPECT_TRUE(UiDrawer::playing(scene()));
+    const glm::vec2 mid = glm::vec2(size) * 0.5f;
+    EXPECT_GT(level.differing(world, mid - 30.0f, mid + 30.0f), 40) << at;
+  }
+}
+
+TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
+  session_->runtime.open_scene(1);
+  session_->frames(2);
+  for (int i = 0; i < 100; ++i) zombie_ahead(6.0f + static_cast<float>(i / 10) * 1.5f, -7.0f + static_cast<float>(i % 10) * 1.5f);
+  zombie_ahead(-8.0f);  // behind the camera
+  session_->frame();
+
+  renderer_->settings().shadows = false;
+  const Image flat = world_picture();
+  const auto unshadowed = renderer_->stats();
+  renderer_->settings().shadows = true;
+  const Image shadowed = world_picture();
+  const auto stats = renderer_->stats();
+  save(shadowed, "horde_shadows");
+
+  // Shadows only darken.
+  int darkened = 0, lightened = 0;
+  for (int y = 0; y < kSize.y; ++y) {
+    for (int x = 0; x < kSize.x; ++x) {
+      const Rgb a = shadowed.at(x, y), b = flat.at(x, y);
+      darkened += (a.r + a.g + a.b) + 30 < (b.r + b.g + b.b) ? 1 : 0;
+      lightened += (a.r + a.g + a.b) > (b.r + b.g + b.b) + 30 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(darkened, kSize.x * kSize.y / 50) << "zombies and props cast shadows";
+  EXPECT_EQ(lightened, 0);
+
+  // Each zombie is seven shapes; instancing draws them in one call per kind of shape.
+  EXPECT_GE(stats.instances, 700);
+  EXPECT_GE(stats.culled, 7) << "the zombie behind the camera";
+  EXPECT_LT(unshadowed.draw_calls, 15);
+  EXPECT_LT(stats.draw_calls, 25);
+  EXPECT_GT(stats.shadow_instances, 700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, Screenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),
+                         [](const ::testing::TestParamInfo<GlApi>& info) { return std::string(api_name(info.param)); });
+
+// Layout only, no GL: every element of every screen stays on a 16:9 or a 19.5:9 screen, and
+// no two buttons of one screen overlap.
+TEST(UiLayout, ElementsFitDesktopAndPhoneScreens) {
+  testing::PlaySession session(HORDE_CONTENT_DIR);
+  for (int index : {0, 1}) {
+    session.runtime.open_scene(index);
+    for (const glm::ivec2 size : {glm::ivec2(1920, 1080), glm::ivec2(1280, 720), glm::ivec2(2340, 1080), glm::ivec2(1560, 720)}) {
+      std::vector<std::pair<const SceneObject*, UiDrawer::PixelRect>> buttons;
+      for (const auto& o : session.runtime.scene()->objects()) {
+        const UiRect* rect = nullptr;
+        if (auto* l = o->find<HudLabel>()) rect = &l->rect;
+        if (auto* b = o->find<Button>()) rect = &b->rect;
+        if (auto* d = o->find<Dropdown>()) rect = &d->rect;
+        if (!rect) continue;
+        const auto r = UiDrawer::place(rect->x, rect->y, rect->width, rect->height, rect->anchor_x, rect->anchor_y, size);
+        const std::string where = o->name() + " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
+        EXPECT_GE(r.position.x, 0.0f) << where;
+        EXPECT_GE(r.position.y, 0.0f) << where;
+        EXPECT_LE(r.position.x + r.size.x, static_cast<float>(size.x) + 0.5f) << where;
+        EXPECT_LE(r.position.y + r.size.y, static_cast<float>(size.y) + 0.5f) << where;
+        if (o->find<Button>()) buttons.emplace_back(o->parent(), r);
+      }
+      for (std::size_t i = 0; i < buttons.size(); ++i) {
+        for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+          if (buttons[i].first != buttons[j].first) continue;
+          const auto& a = buttons[i].second;
+          const auto& b = buttons[j].second;
+          const bool apart = a.position.x + a.size.x <= b.position.x || b.position.x + b.size.x <= a.position.x ||
+                             a.position.y + a.size.y <= b.position.y || b.position.y + b.size.y <= a.position.y;
+          EXPECT_TRUE(apart) << "two buttons of one screen overlap at " << size.x << "x" << size.y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace horde

@@ -7,6 +7,7 @@
 #include "audio/AudioDevice.h"
 #include "scene/RunningScene.h"
 #include "platform/Ui.h"
+#include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "scene/SceneLoader.h"
 #include "ui/Screens.h"
@@ -73,6 +74,36 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   controller_.reset();
   scene_->start();
   refresh_pointer();
+  update_listener();
+}
+
+namespace {
+const Camera* camera_under(const SceneObject& o) {
+  if (o.active_in_scene()) {
+    if (const Camera* c = o.find<Camera>()) return c;
+  }
+  for (const SceneObject* child : o.children()) {
+    if (const Camera* c = camera_under(*child)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void Runtime::update_listener() {
+  listener_ = {};
+  if (!scene_) return;
+  const Camera* camera = nullptr;
+  if (const SceneObject* player = scene_->find_with_tag("Player").try_get()) camera = camera_under(*player);
+  if (!camera) {
+    for (const auto& o : scene_->objects()) {
+      const Camera* c = o->active_in_scene() ? o->find<Camera>() : nullptr;
+      if (c && (!camera || c->depth > camera->depth)) camera = c;
+    }
+  }
+  if (!camera) return;
+  listener_.present = true;
+  listener_.position = camera->object().position();
+  listener_.rotation = camera->object().rotation();
 }
 
 void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
@@ -183,6 +214,7 @@ void Runtime::frame(const FrameInput& in) {
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());
     enter(FramePhase::EndFrame);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/FirstPersonController.h"
+#include "audio/Placement.h"
 #include "input/InputFeed.h"
 #include "platform/Keys.h"
 #include "platform/Random.h"
@@ -155,6 +156,10 @@ class Runtime {
   /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
   /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
   std::string apply_ui_action(const UiAction& action);
+  /// Where sounds are heard from: the player's camera (the Camera under the object tagged
+  /// "Player"), else the active camera of highest depth. Updated before sounds are placed
+  /// each frame and when a scene opens.
+  const audio::Listener& listener() const { return listener_; }
   /// The first-person controller's state, for tests.
   const FirstPersonController& controller() const { return controller_; }
 
@@ -170,6 +175,7 @@ class Runtime {
  private:
   void deliver_calls();
   void refresh_pointer();
+  void update_listener();
   void apply_pending_load();
   void enter(FramePhase phase) {
     if (phase_hook_) phase_hook_(phase);
@@ -191,6 +197,7 @@ class Runtime {
   bool screen_with_buttons_ = false;
   bool in_frame_ = false;
   FirstPersonController controller_;
+  audio::Listener listener_;
   std::function<void(const UiAction&)> ui_listener_;
   std::uint32_t next_object_id_ = 1;
   std::uint64_t effect_seed_;

@@ -122,6 +122,7 @@ std::unique_ptr<Component> parse_sound(JsonReader& r, SceneAssets& assets) {
   r.read_non_negative("volume", s->volume);
   r.read("loop", s->loop);
   r.read("playOnStart", s->play_on_start);
+  r.read("spatial", s->spatial);
   return s;
 }
 

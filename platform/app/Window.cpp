@@ -4,7 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -30,6 +32,9 @@ namespace {
 // The longest frame the game is told about: after a stall (a window drag, a debugger) the game
 // moves on by this much rather than by the whole stall.
 constexpr float kMaxFrameTime = 0.25f;
+
+constexpr const char* kHeadlessHint =
+    "to run without a display use the headless runner: horde run --scene N --frames F (see horde --help)";
 
 std::optional<Key> key_of(SDL_Keycode code) {
   if ((code >= SDLK_a && code <= SDLK_z) || (code >= SDLK_0 && code <= SDLK_9)) {
@@ -118,6 +123,9 @@ class Game {
   glm::vec2 pointer_{-1.0f};
   bool pointer_down_ = false;
   bool pointer_was_down_ = false;
+  // Presses and releases, one taken per drawn frame: a quick click (both in one batch of
+  // events) must still be seen down by the UI before it is seen up.
+  std::deque<bool> pointer_changes_;
   SDL_FingerID finger_ = 0;
   bool finger_active_ = false;
   bool focused_ = true;
@@ -200,7 +208,7 @@ void Game::handle(const SDL_Event& e) {
         if (auto k = button_of(e.button.button)) edge(*k, down);
       } else if (e.button.button == SDL_BUTTON_LEFT) {
         pointer_ = pointer_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        pointer_down_ = down;
+        pointer_changes_.push_back(down);
       }
       break;
     }
@@ -215,9 +223,9 @@ void Game::handle(const SDL_Event& e) {
       if (!finger_active_ || e.tfinger.fingerId != finger_) break;
       const glm::ivec2 px = context_->drawable_size();
       pointer_ = {e.tfinger.x * static_cast<float>(px.x), e.tfinger.y * static_cast<float>(px.y)};
-      if (e.type == SDL_FINGERDOWN) pointer_down_ = true;
+      if (e.type == SDL_FINGERDOWN) pointer_changes_.push_back(true);
       if (e.type == SDL_FINGERUP) {
-        pointer_down_ = false;
+        pointer_changes_.push_back(false);
         finger_active_ = false;
       }
       break;
@@ -243,6 +251,7 @@ void Game::apply_pointer() {
   if (want) {
     pointer_ = {-1.0f, -1.0f};
     pointer_down_ = false;
+    pointer_changes_.clear();
   }
 }
 
@@ -264,6 +273,10 @@ void Game::write_dump() {
 }
 
 void Game::draw(float real_dt) {
+  if (!pointer_changes_.empty()) {
+    pointer_down_ = pointer_changes_.front();
+    pointer_changes_.pop_front();
+  }
   const glm::ivec2 size = context_->drawable_size();
   RunningScene* scene = runtime_->scene();
   if (scene) {
@@ -368,6 +381,27 @@ int run_windowed(const WindowOptions& options) {
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   if (options.fullscreen >= 0) settings.fullscreen = options.fullscreen == 1;
 
+  // SDL falls back on its offscreen driver when there is no display: a window no one sees is
+  // no game. Only a driver asked for by name (tests, screenshots) may be one without a screen.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+  if (!(asked && *asked) && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "horde: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); %s\n",
+                 kHeadlessHint);
+    return 1;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "horde: no display to open a window on (%s); %s\n", SDL_GetError(), kHeadlessHint);
+    return 1;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const bool asked_for_it = asked && driver == asked;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !asked_for_it) {
+    std::fprintf(stderr, "horde: no display to open a window on (no X11 or Wayland session); %s\n", kHeadlessHint);
+    return 1;
+  }
+
   render::GraphicsOptions graphics;
   graphics.width = options.width;
   graphics.height = options.height;
@@ -377,10 +411,7 @@ int run_windowed(const WindowOptions& options) {
   std::string error;
   auto context = render::GraphicsContext::open(graphics, &error);
   if (!context) {
-    std::fprintf(stderr,
-                 "horde: cannot open a window (%s); to run without a display use the headless runner: "
-                 "horde run --scene N --frames F (see horde --help)\n",
-                 error.c_str());
+    std::fprintf(stderr, "horde: cannot open a window (%s); %s\n", error.c_str(), kHeadlessHint);
     return 1;
   }
 

@@ -36,12 +36,12 @@ struct Builder {
   }
 };
 
-// A ring of `slices` + 1 vertices (the seam is doubled) round the y axis.
-void ring(Builder& b, float y, float radius, float normal_y, int slices) {
+// A ring of `slices` + 1 vertices (the seam is doubled) round the y axis, facing outwards.
+void ring(Builder& b, float y, float radius, int slices) {
   for (int i = 0; i <= slices; ++i) {
     const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
     const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
-    b.vertex(glm::vec3(dir.x * radius, y, dir.z * radius), glm::vec3(dir.x * std::max(radius, 1e-4f) * 2.0f, normal_y, dir.z * std::max(radius, 1e-4f) * 2.0f));
+    b.vertex(glm::vec3(dir.x * radius, y, dir.z * radius), dir);
   }
 }
 
@@ -85,17 +85,16 @@ GeometryData sphere_geometry(int slices, int stacks) {
   }
   const auto row = static_cast<std::uint32_t>(slices + 1);
   for (int s = 0; s < stacks; ++s) connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
-  auto g = b.finish();
   // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
-  return g;
+  return b.finish();
 }
 
 GeometryData cylinder_geometry(int slices) {
   Builder b;
   const auto low = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
-  ring(b, -0.5f, 0.5f, 0.0f, slices);
+  ring(b, -0.5f, 0.5f, slices);
   const auto high = static_cast<std::uint32_t>(b.g.vertices.size() / 6);
-  ring(b, 0.5f, 0.5f, 0.0f, slices);
+  ring(b, 0.5f, 0.5f, slices);
   connect_rings(b, low, high, slices);
   for (float y : {-0.5f, 0.5f}) {
     const glm::vec3 n(0.0f, y * 2.0f, 0.0f);
@@ -182,6 +181,36 @@ GeometryData height_field_geometry(int rows, int columns, float cell, const std:
   g.half_extents = 0.5f * size + glm::vec3(0.01f);
   g.bounds_center = glm::vec3(0.5f * size.x, 0.5f * (lo + hi), 0.5f * size.z);
   return g;
+}
+
+void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour) {
+  const auto base = static_cast<std::uint32_t>(into.vertices.size() / 6);
+  const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(transform)));
+  const bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
+  for (std::size_t v = 0; v + 5 < part.vertices.size(); v += 6) {
+    const glm::vec3 p(transform * glm::vec4(part.vertices[v], part.vertices[v + 1], part.vertices[v + 2], 1.0f));
+    glm::vec3 n = normal_matrix * glm::vec3(part.vertices[v + 3], part.vertices[v + 4], part.vertices[v + 5]);
+    const float length = glm::length(n);
+    n = length > 0.0f ? n / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    into.vertices.insert(into.vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    into.colours.insert(into.colours.end(), {colour.r, colour.g, colour.b});
+  }
+  for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+    // A mirroring scale turns the winding round; keep the outside out.
+    into.indices.push_back(base + part.indices[i]);
+    into.indices.push_back(base + part.indices[i + (mirrored ? 2 : 1)]);
+    into.indices.push_back(base + part.indices[i + (mirrored ? 1 : 2)]);
+  }
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (std::size_t v = 0; v + 5 < into.vertices.size(); v += 6) {
+    const glm::vec3 p(into.vertices[v], into.vertices[v + 1], into.vertices[v + 2]);
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  if (lo.x <= hi.x) {
+    into.bounds_center = 0.5f * (lo + hi);
+    into.half_extents = 0.5f * (hi - lo) + glm::vec3(0.005f);
+  }
 }
 
 }  // namespace horde::render

@@ -14,6 +14,7 @@ namespace horde::render {
 struct GeometryData {
   std::vector<float> vertices;  // x, y, z, nx, ny, nz
   std::vector<std::uint32_t> indices;
+  std::vector<float> colours;   // r, g, b per vertex; empty: white
   glm::vec3 half_extents{0.5f};  // local bounds, centred on bounds_center
   glm::vec3 bounds_center{0.0f};
 };
@@ -24,6 +25,10 @@ GeometryData cylinder_geometry(int slices = 20);
 /// Radius 0.5; `length` the full height, caps included (at least 1).
 GeometryData capsule_geometry(float length, int slices = 14, int cap_stacks = 4);
 GeometryData plane_geometry();
+/// `part` moved by `transform` (normals too) and painted `colour`, appended to `into`; the
+/// bounds of `into` are recomputed.
+void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour);
+
 /// Sample (column c, row r) at (c * cell, heights[r * columns + c], r * cell).
 GeometryData height_field_geometry(int rows, int columns, float cell_size, const std::vector<float>& heights);
 

@@ -13,7 +13,14 @@ std::unique_ptr<GraphicsContext> GraphicsContext::open(const GraphicsOptions& op
     if (error) *error = why;
     return nullptr;
   };
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no video device: ") + SDL_GetError());
+  // An X server (Xvfb especially) may refuse a connection for a moment right after another
+  // client closed: a few short retries, then give up.
+  bool video = false;
+  for (int attempt = 0; attempt < 4 && !video; ++attempt) {
+    if (attempt > 0) SDL_Delay(50 * attempt);
+    video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video) return fail(std::string("no video device: ") + SDL_GetError());
 
   SDL_GL_ResetAttributes();
   if (options.api == GlApi::es) {
@@ -89,6 +96,8 @@ void GraphicsContext::set_vsync(bool on) {
   if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
   SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
+
+void GraphicsContext::finish() { glFinish(); }
 
 void GraphicsContext::swap() { SDL_GL_SwapWindow(window_); }
 

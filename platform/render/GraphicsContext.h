@@ -3,6 +3,12 @@
 // both. Works on a real display, under Xvfb (SDL_VIDEODRIVER=x11) and with no display at all
 // (SDL_VIDEODRIVER=offscreen, through EGL). Platform-internal: the window loop and the tests
 // own one; game code never sees it.
+//
+// A drawn frame, after the runtime's frame has run:
+//   const glm::ivec2 size = context.drawable_size();
+//   renderer.draw(*runtime.scene(), size);     // world, through the post pass, to the window
+//   ui.draw(*runtime.scene(), size, real_dt);  // canvases and crosshair over it
+//   context.swap();
 
 #include <memory>
 #include <string>
@@ -49,6 +55,8 @@ class GraphicsContext {
   std::string describe() const;
 
   void make_current();
+  /// Waits until the GPU has finished every command given so far (for timing).
+  void finish();
   void set_vsync(bool on);
   void swap();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -38,6 +39,7 @@ layout(location = 3) in vec4 a_model1;
 layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_colour;
+layout(location = 7) in vec3 a_vertex_colour;
 uniform mat4 u_view_projection;
 uniform mat4 u_light_matrix;
 out vec3 v_world;
@@ -52,7 +54,7 @@ void main() {
   vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
   v_normal = m * (a_normal / max(s2, vec3(1e-8)));
   v_world = world.xyz;
-  v_colour = a_colour.rgb;
+  v_colour = a_colour.rgb * a_vertex_colour;
   v_light = u_light_matrix * world;
   gl_Position = u_view_projection * world;
 }
@@ -157,6 +159,22 @@ void main() {
 }
 )";
 
+// The sky behind everything: from the fog's colour at the horizon to the zenith's overhead.
+constexpr const char* kSkyFragment = R"(
+in vec2 v_uv;
+uniform mat4 u_inverse_view_projection;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec4 o_colour;
+void main() {
+  vec4 far_point = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+  vec4 near_point = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
+  vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
+  vec3 c = mix(u_horizon, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
+  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
 constexpr const char* kCopyFragment = R"(
 out vec4 o_colour;
 void main() { o_colour = vec4(texture(u_image, v_uv).rgb, 1.0); }
@@ -176,7 +194,7 @@ struct Instance {
 };
 
 struct GpuGeometry {
-  GLuint vao = 0, vertices = 0, indices = 0;
+  GLuint vao = 0, vertices = 0, indices = 0, colours = 0;
   GLsizei count = 0;
   glm::vec3 half_extents{0.5f};
   glm::vec3 bounds_center{0.0f};
@@ -197,6 +215,15 @@ GpuGeometry upload(const GeometryData& g) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  // Every mesh carries vertex colours (white for the unit shapes), so no draw depends on the
+  // context-wide value of a disabled attribute.
+  const std::vector<float> white(g.colours.empty() ? g.vertices.size() / 2 : 0, 1.0f);
+  const auto& colours = g.colours.empty() ? white : g.colours;
+  glGenBuffers(1, &out.colours);
+  glBindBuffer(GL_ARRAY_BUFFER, out.colours);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)), colours.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(7);
+  glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.indices);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint32_t)), g.indices.data(), GL_STATIC_DRAW);
   for (GLuint a = 2; a <= 6; ++a) {
@@ -211,6 +238,7 @@ void release(GpuGeometry& g) {
   glDeleteVertexArrays(1, &g.vao);
   glDeleteBuffers(1, &g.vertices);
   glDeleteBuffers(1, &g.indices);
+  if (g.colours) glDeleteBuffers(1, &g.colours);
   g = {};
 }
 
@@ -234,6 +262,105 @@ struct Frustum {
 glm::mat4 euler_matrix(glm::vec3 degrees) {
   if (degrees == glm::vec3(0.0f)) return glm::mat4(1.0f);
   return glm::mat4_cast(euler_degrees(degrees));
+}
+
+// Meshes made of parts are baked into one vertex-coloured mesh per distinct description, so a
+// zombie is one instance, not seven: the software rasteriser pays per instance as well as per
+// vertex.
+struct CompositeKey {
+  Mesh::Shape shape;
+  glm::vec3 size, center, colour;
+  bool draw_shape;
+  std::vector<Mesh::Part> parts;
+
+  static CompositeKey of(const Mesh& m) { return {m.shape, m.size, m.center, m.colour, m.draw_shape, m.parts}; }
+  bool matches(const Mesh& m) const {
+    if (shape != m.shape || size != m.size || center != m.center || colour != m.colour || draw_shape != m.draw_shape ||
+        parts.size() != m.parts.size())
+      return false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto &a = parts[i], &b = m.parts[i];
+      if (a.shape != b.shape || a.size != b.size || a.center != b.center || a.rotation != b.rotation || a.colour != b.colour) return false;
+    }
+    return true;
+  }
+};
+
+std::uint64_t hash_mesh(const Mesh& m) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  auto vec = [&mix](glm::vec3 v) { mix(&v, sizeof v); };
+  const int shape = static_cast<int>(m.shape);
+  mix(&shape, sizeof shape);
+  vec(m.size);
+  vec(m.center);
+  vec(m.colour);
+  mix(&m.draw_shape, sizeof m.draw_shape);
+  for (const auto& p : m.parts) {
+    const int ps = static_cast<int>(p.shape);
+    mix(&ps, sizeof ps);
+    vec(p.size);
+    vec(p.center);
+    vec(p.rotation);
+    vec(p.colour);
+  }
+  return h;
+}
+
+// A capsule's full length over its width, in tenths from 1 to 8: caps stay round under any
+// size, and a few meshes serve every capsule.
+float capsule_length(glm::vec3 size) {
+  const float width = std::max(std::max(size.x, size.z), 1e-4f);
+  return std::clamp(std::round(size.y / width * 10.0f) / 10.0f, 1.0f, 8.0f);
+}
+
+// Unit geometry of a shape at a level of detail (0 near, 1 far, 2 tiny), and the scale that
+// stretches it to `size`.
+GeometryData unit_geometry(Mesh::Shape shape, glm::vec3& size, int lod) {
+  static constexpr int sphere_slices[] = {14, 8, 5}, sphere_stacks[] = {8, 5, 3};
+  static constexpr int round_slices[] = {18, 8, 5}, capsule_slices[] = {12, 8, 5}, capsule_caps[] = {3, 2, 1};
+  switch (shape) {
+    case Mesh::Shape::box: return box_geometry();
+    case Mesh::Shape::sphere: return sphere_geometry(sphere_slices[lod], sphere_stacks[lod]);
+    case Mesh::Shape::cylinder: return cylinder_geometry(round_slices[lod]);
+    case Mesh::Shape::plane: size.y = 1.0f; return plane_geometry();
+    case Mesh::Shape::capsule: {
+      const float length = capsule_length(size);
+      size.y /= length;
+      return capsule_geometry(length, capsule_slices[lod], capsule_caps[lod]);
+    }
+    case Mesh::Shape::height_field: break;
+  }
+  return {};
+}
+
+// Levels 0 to 2 as unit_geometry; level 3 is for the shadow map: coarsest, specks left out.
+GeometryData composite_geometry(const Mesh& m, int lod) {
+  GeometryData out;
+  const bool shadow = lod == 3;
+  lod = std::min(lod, 2);
+  auto add = [&](Mesh::Shape shape, glm::vec3 size, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
+    // Small parts (eyes, rims, a head) need fewer facets than a body.
+    const float across = glm::length(size);
+    if (shadow && across < 0.2f) return;
+    const int detail = std::min(2, lod + (across < 0.2f ? 2 : across < 0.8f ? 1 : 0));
+    GeometryData unit = unit_geometry(shape, size, detail);
+    append_geometry(out, unit, glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation) * glm::scale(glm::mat4(1.0f), size), colour);
+  };
+  if (m.draw_shape) add(m.shape, m.size, m.center, glm::vec3(0.0f), m.colour);
+  for (const auto& p : m.parts) add(p.shape, p.size, p.center, p.rotation, p.colour);
+  return out;
+}
+
+bool can_bake(const Mesh& m) {
+  if (m.parts.empty() || m.shape == Mesh::Shape::height_field) return false;
+  for (const auto& p : m.parts) {
+    if (p.shape == Mesh::Shape::height_field) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -286,7 +413,9 @@ class CopyPass : public PostPass {
 
 struct Renderer::Impl {
   const GraphicsContext* context;
-  ShaderProgram lit, depth, particles;
+  ShaderProgram lit, depth, particles, sky;
+  int sky_inverse = -1, sky_horizon = -1, sky_zenith = -1;
+  GLuint empty_vao = 0;
   struct LitUniforms {
     int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density, shadows, shadow_map;
   } lu{};
@@ -305,14 +434,41 @@ struct Renderer::Impl {
     float cell;
   };
   std::map<const void*, HeightFieldKey> height_fields;
+  struct Composite {
+    CompositeKey key;
+    std::array<std::size_t, 4> lod;
+  };
+  std::map<std::uint64_t, std::vector<Composite>> composites;
+  std::size_t composite_count = 0;
+  // Scene data decides how many distinct meshes exist; past this, meshes are drawn part by part.
+  static constexpr std::size_t kMaxComposites = 512;
+
+  const std::array<std::size_t, 4>* composite(const Mesh& mesh) {
+    const std::uint64_t h = hash_mesh(mesh);
+    auto& bucket = composites[h];
+    for (const auto& c : bucket) {
+      if (c.key.matches(mesh)) return &c.lod;
+    }
+    if (composite_count >= kMaxComposites) return nullptr;
+    ++composite_count;
+    const void* tag = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(composite_count));
+    Composite c{CompositeKey::of(mesh), {}};
+    for (int lod = 0; lod < 4; ++lod) c.lod[lod] = geometry(6, lod, tag, [&] { return composite_geometry(mesh, lod); });
+    bucket.push_back(std::move(c));
+    return &bucket.back().lod;
+  }
 
   // Per-frame batches, one list per geometry and layer; reused so a frame allocates nothing.
-  std::vector<std::vector<Instance>> world, view_model, shadow;
+  struct Queued {
+    float depth;  // distance ahead of the camera: drawn near to far so hidden pixels shade less
+    Instance instance;
+  };
+  std::vector<std::vector<Queued>> world, view_model, shadow;
   std::vector<Instance> upload_buffer;
   GLuint instance_buffer = 0;
   std::size_t instance_capacity = 0;
 
-  std::vector<glm::vec4> particle_data;
+  std::vector<glm::vec4> particle_data, hand_particles;  // centre and size, colour: per particle
   GLuint particle_buffer = 0, particle_vao = 0;
   std::size_t particle_capacity = 0;
 
@@ -332,6 +488,23 @@ struct Renderer::Impl {
     view_model.emplace_back();
     shadow.emplace_back();
     return geometry_index[k] = geometries.size() - 1;
+  }
+
+  // A unit shape at a level of detail; `size` becomes the scale that stretches it.
+  std::size_t unit(Mesh::Shape shape, glm::vec3& size, int level) {
+    const glm::vec3 given = size;
+    if (shape == Mesh::Shape::plane) size.y = 1.0f;
+    // Capsules differ by their length-to-width ratio, in tenths.
+    int tenths = 0;
+    if (shape == Mesh::Shape::capsule) {
+      const float length = capsule_length(size);
+      tenths = static_cast<int>(std::lround(length * 10.0f));
+      size.y /= length;
+    }
+    return geometry(static_cast<int>(shape), level + 4 * tenths, nullptr, [&] {
+      glm::vec3 scratch = given;
+      return unit_geometry(shape, scratch, level);
+    });
   }
 
   // A height field's mesh follows its collider's samples; a changed field is rebuilt.
@@ -401,9 +574,11 @@ struct Renderer::Impl {
 
   // Uploads every batch of `lists` into the instance buffer at once, then draws each with the
   // instance attributes pointed at its range. Returns the draw calls made.
-  int draw_batches(std::vector<std::vector<Instance>>& lists) {
+  int draw_batches(std::vector<std::vector<Queued>>& lists) {
     upload_buffer.clear();
-    for (const auto& l : lists) upload_buffer.insert(upload_buffer.end(), l.begin(), l.end());
+    for (const auto& l : lists) {
+      for (const auto& q : l) upload_buffer.push_back(q.instance);
+    }
     if (upload_buffer.empty()) return 0;
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     const std::size_t bytes = upload_buffer.size() * sizeof(Instance);
@@ -441,6 +616,11 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
   m.lit = build(context, kLitVertex, kLitFragment, "lit");
   m.depth = build(context, kDepthVertex, kDepthFragment, "shadow");
   m.particles = build(context, kParticleVertex, kParticleFragment, "particle");
+  m.sky = build(context, kFullscreenVertex, kSkyFragment, "sky");
+  m.sky_inverse = m.sky.uniform("u_inverse_view_projection");
+  m.sky_horizon = m.sky.uniform("u_horizon");
+  m.sky_zenith = m.sky.uniform("u_zenith");
+  glGenVertexArrays(1, &m.empty_vao);
   const auto& l = m.lit;
   m.lu = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
           l.uniform("u_light_colour"), l.uniform("u_sky_ambient"), l.uniform("u_ground_ambient"),
@@ -473,6 +653,7 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.instance_buffer);
   glDeleteBuffers(1, &m.particle_buffer);
   glDeleteVertexArrays(1, &m.particle_vao);
+  glDeleteVertexArrays(1, &m.empty_vao);
   if (m.world_fbo) {
     glDeleteFramebuffers(1, &m.world_fbo);
     glDeleteTextures(1, &m.world_colour);
@@ -512,6 +693,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   for (auto& l : m.view_model) l.clear();
   for (auto& l : m.shadow) l.clear();
   m.particle_data.clear();
+  m.hand_particles.clear();
 
   const Camera* camera = view_camera(scene);
   const glm::vec3 fog = settings_.fog_colour;
@@ -534,6 +716,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     view_model_projection = glm::perspectiveLH_NO(fov, aspect, settings_.view_model_near, 10.0f);
   }
   view_projection_ = projection * view;
+  // Screen pixels covered by one metre at one metre ahead: sizes shapes for detail and culling.
+  const float pixels_per_unit = camera ? static_cast<float>(size.y) * 0.5f / std::tan(glm::radians(camera->field_of_view) * 0.5f) : 1.0f;
   const Frustum view_frustum(view_projection_);
 
   // Light space: a fixed rotation, the box moved in whole texels so shadows do not shimmer.
@@ -555,6 +739,33 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   }
   const Frustum light_frustum(light_matrix);
 
+  auto draw_particles = [&](const std::vector<glm::vec4>& data, const glm::mat4& vp) {
+    if (data.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
+    const std::size_t bytes = data.size() * sizeof(glm::vec4);
+    if (bytes > m.particle_capacity) m.particle_capacity = std::max(bytes, m.particle_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.particle_capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    m.particles.use();
+    glUniformMatrix4fv(m.pu.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(m.pu.right, 1, glm::value_ptr(right));
+    glUniform3fv(m.pu.up, 1, glm::value_ptr(up));
+    glUniform3fv(m.pu.camera, 1, glm::value_ptr(eye));
+    glUniform3fv(m.pu.fog_colour, 1, glm::value_ptr(fog));
+    glUniform1f(m.pu.fog_density, settings_.fog_density);
+    glBindVertexArray(m.particle_vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(data.size() / 2));
+    glBindVertexArray(0);
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+  };
+
   // Gather ------------------------------------------------------------------------------------------
   if (camera) {
     for (const auto& holder : scene.objects()) {
@@ -573,8 +784,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
         if (auto* effect = dynamic_cast<const ParticleEffect*>(component.get())) {
           for (const auto& p : effect->state().system.particles()) {
             if (!view_frustum.sees(p.position, p.size)) continue;
-            m.particle_data.emplace_back(p.position, p.size);
-            m.particle_data.push_back(p.colour);
+            auto& into = in_hand ? m.hand_particles : m.particle_data;
+            into.emplace_back(p.position, p.size);
+            into.push_back(p.colour);
           }
           continue;
         }
@@ -584,61 +796,69 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
           world = o.world_matrix();
           has_world = true;
         }
-        auto add = [&](Mesh::Shape shape, glm::vec3 size3, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
-          std::size_t g = 0;
-          glm::mat4 local = glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation);
-          switch (shape) {
-            case Mesh::Shape::box: g = m.geometry(0, 0, nullptr, [] { return box_geometry(); }); break;
-            case Mesh::Shape::sphere: g = m.geometry(1, 0, nullptr, [] { return sphere_geometry(); }); break;
-            case Mesh::Shape::cylinder: g = m.geometry(2, 0, nullptr, [] { return cylinder_geometry(); }); break;
-            case Mesh::Shape::plane:
-              g = m.geometry(3, 0, nullptr, [] { return plane_geometry(); });
-              size3.y = 1.0f;
-              break;
-            case Mesh::Shape::capsule: {
-              // Caps stay round: one mesh per length-to-width ratio, in tenths.
-              const float width = std::max(std::max(size3.x, size3.z), 1e-4f);
-              const int tenths = std::clamp(static_cast<int>(std::lround(size3.y / width * 10.0f)), 10, 80);
-              const float length = static_cast<float>(tenths) / 10.0f;
-              g = m.geometry(4, tenths, nullptr, [length] { return capsule_geometry(length); });
-              size3.y /= length;
-              break;
-            }
-            case Mesh::Shape::height_field: {
-              const Collider* field = nullptr;
-              for (const auto& c : o.components()) {
-                if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
-              }
-              if (!field) return;  // nothing to draw: the field's samples live on its collider
-              g = m.height_field(*field);
-              local = glm::translate(glm::mat4(1.0f), field->center) * local;
-              break;
-            }
-          }
-          const glm::mat4 model = world * local * glm::scale(glm::mat4(1.0f), size3);
-          const GpuGeometry& geo = m.geometries[g];
+        // Levels of detail: near, far, tiny, and the shadow map's.
+        auto submit = [&](const std::array<std::size_t, 4>& lod, const glm::mat4& model, glm::vec3 colour) {
+          const GpuGeometry& geo = m.geometries[lod[0]];
           const glm::vec3 c(model * glm::vec4(geo.bounds_center, 1.0f));
           const float r = glm::length(glm::vec3(glm::length(glm::vec3(model[0])) * geo.half_extents.x,
                                                 glm::length(glm::vec3(model[1])) * geo.half_extents.y,
                                                 glm::length(glm::vec3(model[2])) * geo.half_extents.z));
           const Instance instance{model, glm::vec4(colour, 1.0f)};
           if (in_hand) {
-            m.view_model[g].push_back(instance);
+            m.view_model[lod[0]].push_back({0.0f, instance});
             return;
           }
-          if (view_frustum.sees(c, r)) m.world[g].push_back(instance);
-          else ++stats_.culled;
-          if (shadows && light_frustum.sees(c, r)) m.shadow[g].push_back(instance);
+          const float ahead = glm::dot(c - eye, forward);
+          const float pixels = r / std::max(ahead, 0.05f) * pixels_per_unit;
+          if (pixels < 0.6f || !view_frustum.sees(c, r)) {
+            ++stats_.culled;
+          } else {
+            const std::size_t g = pixels > 90.0f ? lod[0] : pixels > 8.0f ? lod[1] : lod[2];
+            m.world[g].push_back({ahead, instance});
+          }
+          // Shadows are soft at this map size: far detail and specks add nothing to them.
+          if (shadows && r > 0.06f && light_frustum.sees(c, r)) m.shadow[lod[3]].push_back({0.0f, instance});
         };
+        auto add = [&](Mesh::Shape shape, glm::vec3 size3, glm::vec3 centre, glm::vec3 rotation, glm::vec3 colour) {
+          std::array<std::size_t, 4> lod{};
+          glm::mat4 local = glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation);
+          if (shape == Mesh::Shape::height_field) {
+            const Collider* field = nullptr;
+            for (const auto& c : o.components()) {
+              if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
+            }
+            if (!field) return;  // nothing to draw: the field's samples live on its collider
+            lod.fill(m.height_field(*field));
+            local = glm::translate(glm::mat4(1.0f), field->center) * local;
+          } else {
+            const glm::vec3 given = size3;
+            for (int level = 0; level < 3; ++level) {
+              size3 = given;
+              lod[static_cast<std::size_t>(level)] = m.unit(shape, size3, level);
+            }
+            lod[3] = lod[1];
+          }
+          submit(lod, world * local * glm::scale(glm::mat4(1.0f), size3), colour);
+        };
+        if (can_bake(*mesh)) {
+          if (const auto* lod = m.composite(*mesh)) {
+            const auto copy = *lod;
+            submit(copy, world, glm::vec3(1.0f));
+            continue;
+          }
+        }
         if (mesh->draw_shape) add(mesh->shape, mesh->size, mesh->center, glm::vec3(0.0f), mesh->colour);
         for (const auto& part : mesh->parts) add(part.shape, part.size, part.center, part.rotation, part.colour);
       }
     }
   }
-  for (const auto& l : m.world) stats_.instances += static_cast<int>(l.size());
+  for (auto& l : m.world) {
+    std::sort(l.begin(), l.end(), [](const Impl::Queued& a, const Impl::Queued& b) { return a.depth < b.depth; });
+    stats_.instances += static_cast<int>(l.size());
+  }
   for (const auto& l : m.view_model) stats_.instances += static_cast<int>(l.size());
   for (const auto& l : m.shadow) stats_.shadow_instances += static_cast<int>(l.size());
-  stats_.particles = static_cast<int>(m.particle_data.size() / 2);
+  stats_.particles = static_cast<int>((m.particle_data.size() + m.hand_particles.size()) / 2);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -654,7 +874,10 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
     glViewport(0, 0, m.shadow_size, m.shadow_size);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // planes and height fields have one side and still cast
+    // Only faces toward the light reach the map: half the triangles, and the software
+    // rasteriser's setup is paid per triangle. Planes and height fields face up, into the light.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     m.depth.use();
@@ -671,6 +894,22 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   if (camera) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    m.sky.use();
+    const glm::mat4 inverse = glm::inverse(view_projection_);
+    glUniformMatrix4fv(m.sky_inverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(m.sky_horizon, 1, glm::value_ptr(fog));
+    glUniform3fv(m.sky_zenith, 1, glm::value_ptr(settings_.sky_zenith));
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats_.draw_calls;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+
     m.lit.use();
     glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
     glUniformMatrix4fv(m.lu.light_matrix, 1, GL_FALSE, glm::value_ptr(light_matrix));
@@ -687,32 +926,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     glUniform1i(m.lu.shadow_map, 0);
     stats_.draw_calls += m.draw_batches(m.world);
 
-    if (!m.particle_data.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, m.particle_buffer);
-      const std::size_t bytes = m.particle_data.size() * sizeof(glm::vec4);
-      if (bytes > m.particle_capacity) m.particle_capacity = std::max(bytes, m.particle_capacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.particle_capacity), nullptr, GL_STREAM_DRAW);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.particle_data.data());
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glDisable(GL_CULL_FACE);
-      m.particles.use();
-      glUniformMatrix4fv(m.pu.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection_));
-      glUniform3fv(m.pu.right, 1, glm::value_ptr(right));
-      glUniform3fv(m.pu.up, 1, glm::value_ptr(up));
-      glUniform3fv(m.pu.camera, 1, glm::value_ptr(eye));
-      glUniform3fv(m.pu.fog_colour, 1, glm::value_ptr(fog));
-      glUniform1f(m.pu.fog_density, settings_.fog_density);
-      glBindVertexArray(m.particle_vao);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(m.particle_data.size() / 2));
-      glBindVertexArray(0);
-      ++stats_.draw_calls;
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-      glEnable(GL_CULL_FACE);
-    }
-
+    draw_particles(m.particle_data, view_projection_);
     // The weapon layer: its own near plane, over whatever the world left in the depth buffer.
     bool any_in_hand = false;
     for (const auto& l : m.view_model) any_in_hand = any_in_hand || !l.empty();
@@ -722,6 +936,11 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       const glm::mat4 vp = view_model_projection * view;
       glUniformMatrix4fv(m.lu.view_projection, 1, GL_FALSE, glm::value_ptr(vp));
       stats_.draw_calls += m.draw_batches(m.view_model);
+    }
+    // Effects in hand (the muzzle flash) burn in front of the weapon.
+    if (!m.hand_particles.empty()) {
+      if (!any_in_hand) glClear(GL_DEPTH_BUFFER_BIT);
+      draw_particles(m.hand_particles, view_model_projection * view);
     }
   }
 

@@ -11,7 +11,6 @@
 //
 // Needs the GraphicsContext it was made with to be current for every call.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,13 +27,14 @@ class GraphicsContext;
 
 struct RenderSettings {
   bool shadows = true;
-  int shadow_map_size = 2048;        // texels per side
+  int shadow_map_size = 1024;        // texels per side
   float shadow_distance = 45.0f;     // metres ahead of the camera that cast and receive shadows
   glm::vec3 light_direction = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.35f));  // the way light travels
   glm::vec3 light_colour{1.0f, 0.95f, 0.85f};
   glm::vec3 sky_ambient{0.42f, 0.46f, 0.55f};
   glm::vec3 ground_ambient{0.22f, 0.2f, 0.18f};
-  glm::vec3 fog_colour{0.46f, 0.5f, 0.58f};  // also the sky
+  glm::vec3 fog_colour{0.46f, 0.5f, 0.58f};  // also the sky at the horizon
+  glm::vec3 sky_zenith{0.2f, 0.3f, 0.52f};   // the sky straight up
   float fog_density = 0.018f;        // per metre, squared-exponential fog; 0 turns fog off
   float view_model_near = 0.02f;     // near plane of the weapon layer
 };

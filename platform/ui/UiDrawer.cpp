@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 
 #include "platform/Camera.h"
@@ -50,12 +51,21 @@ struct UiDrawer::Impl {
   bool font_found = true;
   float font_scale = 0.0f;  // layout scale the atlas was built for
   std::array<ImFont*, kFontSizes.size()> fonts{};
-  glm::vec2 pointer{-1.0f};
-  bool pointer_down = false;
+  const Dropdown* open_dropdown = nullptr;  // compared only, never read: it may have gone
+  // Pointer states not yet shown to Dear ImGui, one per frame: a tap that lands and presses in
+  // one event is split into a move, then the press, since ImGui hovers before it presses.
+  struct PointerState {
+    glm::vec2 position;
+    bool down;
+  };
+  std::deque<PointerState> pending;
+  PointerState applied{glm::vec2(-1.0f), false};
 
   void build_fonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    // Before the backend's first frame it makes the font texture itself.
+    const bool rebuild = font_scale > 0.0f;
+    if (rebuild) ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts->Clear();
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2022, 0};
     for (std::size_t i = 0; i < kFontSizes.size(); ++i) {
@@ -73,7 +83,7 @@ struct UiDrawer::Impl {
       }
       fonts[i] = f;
     }
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (rebuild) ImGui_ImplOpenGL3_CreateFontsTexture();
     font_scale = scale;
   }
 
@@ -129,8 +139,13 @@ UiDrawer::~UiDrawer() {
 }
 
 void UiDrawer::set_pointer(glm::vec2 position, bool down) {
-  impl_->pointer = position;
-  impl_->pointer_down = down;
+  auto& pending = impl_->pending;
+  const Impl::PointerState last = pending.empty() ? impl_->applied : pending.back();
+  if (last.position == position && last.down == down) return;
+  if (down && !last.down && last.position != position) pending.push_back({position, false});
+  pending.push_back({position, down});
+  // A stalled frame loop must not make this grow without end: keep the latest states.
+  while (pending.size() > 16) pending.pop_front();
 }
 
 float UiDrawer::layout_scale(glm::ivec2 size) {
@@ -143,6 +158,16 @@ UiDrawer::PixelRect UiDrawer::place(float x, float y, float width, float height,
   const glm::vec2 anchor(anchor_x * static_cast<float>(size.x), anchor_y * static_cast<float>(size.y));
   const glm::vec2 extent(width * s, height * s);
   return {anchor + glm::vec2(x, y) * s - glm::vec2(anchor_x, anchor_y) * extent, extent};
+}
+
+UiDrawer::PixelRect UiDrawer::entry_rect(const Dropdown& dropdown, int index, glm::ivec2 size) {
+  const auto& rc = dropdown.rect;
+  const PixelRect box = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+  const float rows = static_cast<float>(dropdown.entries.size());
+  // Below the box when the list fits there, else above it.
+  const bool below = box.position.y + box.size.y * (1.0f + rows) <= static_cast<float>(size.y);
+  const float first = below ? box.position.y + box.size.y : box.position.y - box.size.y * rows;
+  return {glm::vec2(box.position.x, first + box.size.y * static_cast<float>(index)), box.size};
 }
 
 bool UiDrawer::screen_with_buttons(const Scene& scene) {
@@ -174,8 +199,12 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   io.DeltaTime = real_dt > 0.0f ? real_dt : 1.0f / 60.0f;
-  io.MousePos = m.pointer.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.pointer.x, m.pointer.y);
-  io.MouseDown[0] = m.pointer_down;
+  if (!m.pending.empty()) {
+    m.applied = m.pending.front();
+    m.pending.pop_front();
+  }
+  io.MousePos = m.applied.position.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.applied.position.x, m.applied.position.y);
+  io.MouseDown[0] = m.applied.down;
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
@@ -197,6 +226,33 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     draw->AddText(font, px, at, colour, text.c_str());
   };
 
+  // A pressable panel: the fill says idle, hovered or held. Not interactive: drawn only (an open
+  // dropdown list lies over it and takes the pointer).
+  struct Press {
+    bool clicked = false, pressed = false, released = false;
+  };
+  const bool modal = m.open_dropdown != nullptr;
+  auto panel_button = [&](const PixelRect& r, const char* id_text, bool lit, bool interactive) {
+    Press p;
+    bool hovered = false, held = false;
+    if (interactive) {
+      ImGui::SetCursorScreenPos(ImVec2(r.position.x, r.position.y));
+      p.clicked = ImGui::InvisibleButton(id_text, ImVec2(std::max(r.size.x, 1.0f), std::max(r.size.y, 1.0f)));
+      hovered = ImGui::IsItemHovered();
+      held = ImGui::IsItemActive();
+      p.pressed = ImGui::IsItemActivated();
+      p.released = ImGui::IsItemDeactivated();
+      result.pointer_over_ui = result.pointer_over_ui || hovered;
+    }
+    const ImU32 fill = ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : (hovered || lit) ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
+    const ImVec2 a(r.position.x, r.position.y), b(r.position.x + r.size.x, r.position.y + r.size.y);
+    draw->AddRectFilled(a, b, fill, 8.0f * s);
+    draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), 8.0f * s, 0, std::max(1.0f, 2.0f * s));
+    return p;
+  };
+  bool seen_open = false;
+  Dropdown* deferred_open = nullptr;
+
   int id = 0;
   for (const auto& holder : scene.objects()) {
     SceneObject& o = *holder;
@@ -211,62 +267,65 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
       } else if (auto* button = dynamic_cast<Button*>(component.get())) {
         const auto& rc = button->rect;
         const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
-        ImGui::SetCursorScreenPos(ImVec2(r.position.x, r.position.y));
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
-        const bool clicked = ImGui::InvisibleButton("##button", ImVec2(std::max(r.size.x, 1.0f), std::max(r.size.y, 1.0f)));
-        const bool hovered = ImGui::IsItemHovered(), held = ImGui::IsItemActive();
-        if (ImGui::IsItemActivated()) {
+        const Press p = panel_button(r, "##button", false, !modal);
+        if (p.pressed) {
           button->press();
           ++result.operations_queued;
         }
-        if (ImGui::IsItemDeactivated()) {
+        if (p.released) {
           button->release();
           ++result.operations_queued;
         }
-        if (clicked) {
+        if (p.clicked) {
           button->click();
           ++result.operations_queued;
         }
-        result.pointer_over_ui = result.pointer_over_ui || hovered;
-        const ImU32 fill = ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
-        const ImVec2 a(r.position.x, r.position.y), b(r.position.x + r.size.x, r.position.y + r.size.y);
-        draw->AddRectFilled(a, b, fill, 8.0f * s);
-        draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), 8.0f * s, 0, std::max(1.0f, 2.0f * s));
         text_at(button->label, r, std::min(r.size.y * 0.5f, 40.0f * s), ImGui::GetColorU32(ImGuiCol_Text), 0.5f);
-        ImGui::PopStyleVar();
       } else if (auto* dropdown = dynamic_cast<Dropdown*>(component.get())) {
         const auto& rc = dropdown->rect;
         const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
-        const float px = std::min(r.size.y * 0.5f, 36.0f * s);
-        ImFont* font = m.font_for(px);
-        ImGui::PushFont(font);
-        ImGui::SetWindowFontScale(px / font->FontSize);
-        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12.0f * s, std::max(0.0f, (r.size.y - px) * 0.5f)));
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
-        ImGui::SetCursorScreenPos(ImVec2(r.position.x, r.position.y));
-        ImGui::SetNextItemWidth(r.size.x);
         const int count = static_cast<int>(dropdown->entries.size());
-        const char* preview = dropdown->selected >= 0 && dropdown->selected < count ? dropdown->entries[dropdown->selected].c_str() : "";
-        if (ImGui::BeginCombo("##dropdown", preview)) {
-          for (int i = 0; i < count; ++i) {
-            ImGui::PushID(i);
-            if (ImGui::Selectable(dropdown->entries[i].c_str(), i == dropdown->selected) && i != dropdown->selected) {
-              dropdown->choose(i);
-              ++result.operations_queued;
-            }
-            ImGui::PopID();
-          }
-          ImGui::EndCombo();
-          result.pointer_over_ui = true;
-        }
-        result.pointer_over_ui = result.pointer_over_ui || ImGui::IsItemHovered();
-        ImGui::PopStyleVar(2);
-        ImGui::SetWindowFontScale(1.0f);
-        ImGui::PopFont();
+        const bool open = m.open_dropdown == dropdown;
+        if (panel_button(r, "##dropdown", open, !modal || open).clicked) m.open_dropdown = open ? nullptr : dropdown;
+        seen_open = seen_open || m.open_dropdown == dropdown;
+        const std::string preview =
+            dropdown->selected >= 0 && dropdown->selected < count ? dropdown->entries[static_cast<std::size_t>(dropdown->selected)] : "";
+        const float px = std::min(r.size.y * 0.5f, 36.0f * s);
+        text_at(preview, PixelRect{r.position + glm::vec2(14.0f * s, 0.0f), r.size - glm::vec2(r.size.y + 14.0f * s, 0.0f)}, px,
+                ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
+        // A small triangle says it opens.
+        const ImVec2 tip(r.position.x + r.size.x - r.size.y * 0.5f, r.position.y + r.size.y * 0.62f);
+        const float w = r.size.y * 0.18f;
+        draw->AddTriangleFilled(ImVec2(tip.x - w, tip.y - w), ImVec2(tip.x + w, tip.y - w), tip, ImGui::GetColorU32(ImGuiCol_Text));
+        if (open) deferred_open = dropdown;
       }
       ImGui::PopID();
     }
   }
+
+  // The open list goes over everything else; a press anywhere off it closes it.
+  if (deferred_open) {
+    ImGui::PushID("open list");
+    const float px = std::min(place(0, 0, 0, deferred_open->rect.height, 0, 0, size).size.y * 0.5f, 36.0f * s);
+    bool chose = false;
+    for (int i = 0; i < static_cast<int>(deferred_open->entries.size()); ++i) {
+      const PixelRect e = entry_rect(*deferred_open, i, size);
+      ImGui::PushID(i);
+      if (panel_button(e, "##entry", i == deferred_open->selected, true).clicked) {
+        if (i != deferred_open->selected) {
+          deferred_open->choose(i);
+          ++result.operations_queued;
+        }
+        chose = true;
+      }
+      text_at(deferred_open->entries[static_cast<std::size_t>(i)], PixelRect{e.position + glm::vec2(14.0f * s, 0.0f), e.size}, px,
+              ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
+      ImGui::PopID();
+    }
+    ImGui::PopID();
+    if (chose || (ImGui::IsMouseClicked(0) && !result.pointer_over_ui)) m.open_dropdown = nullptr;
+  }
+  if (!seen_open) m.open_dropdown = nullptr;  // its screen went away
 
   if (playing(scene)) {
     // A plus with a gap at its centre, dark-edged so it shows on sky and floor alike.

@@ -8,6 +8,9 @@
 // window shows the reference layout, and a 19.5:9 phone keeps every element on screen with the
 // side groups moved out to the edges. Text is DejaVu Sans at its font size times that scale.
 //
+// A dropdown list opens on a click as a column of rows the size of its box, below it (above
+// when there is no room), each as easy to tap as a button; a click on a row chooses it.
+//
 // Input: the window feeds the pointer (mouse or first finger) with set_pointer() before each
 // draw(). A click on a button (press and release over it) calls Button::click(), a choice in a
 // dropdown Dropdown::choose(): both queue the bound operations with Runtime::queue_call, as
@@ -22,6 +25,7 @@
 #include <glm/glm.hpp>
 
 namespace horde {
+class Dropdown;
 class Scene;
 }
 
@@ -46,7 +50,8 @@ class UiDrawer {
   UiDrawer& operator=(const UiDrawer&) = delete;
 
   /// The pointer in framebuffer pixels (top left origin) and whether its button or finger is
-  /// down. Hold the last state between calls.
+  /// down; call on every change (mouse motion, button, finger down or up). Each state reaches
+  /// the UI in a frame of its own, so a press and release between two frames still clicks.
   void set_pointer(glm::vec2 position, bool down);
   /// Draws the scene's UI over framebuffer 0 sized `size` pixels and handles the pointer.
   /// `real_dt` is the real frame time in seconds (for hover and press timing).
@@ -63,6 +68,8 @@ class UiDrawer {
     glm::vec2 position, size;
   };
   static PixelRect place(float x, float y, float width, float height, float anchor_x, float anchor_y, glm::ivec2 size);
+  /// Where entry `index` of an open dropdown list is drawn.
+  static PixelRect entry_rect(const Dropdown& dropdown, int index, glm::ivec2 size);
   /// The layout scale of a framebuffer (1 at 1920 x 1080).
   static float layout_scale(glm::ivec2 size);
 

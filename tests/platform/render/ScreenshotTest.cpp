@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "support/CoreBehaviours.h"
+#include "support/GlDriver.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -74,9 +78,19 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
  protected:
   static constexpr glm::ivec2 kSize{1280, 720};
 
-  void SetUp() override {
+  // The suite holds SDL's video open, as a game does for its whole run: one display connection,
+  // not one per picture (an X server may refuse a connection made as the last one closes).
+  static void SetUpTestSuite() {
     // No display needed: offscreen over EGL unless the caller chose a driver (x11 under Xvfb).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+
+  void SetUp() override {
     render::GraphicsOptions options;
     options.title = "Horde screenshot";
     options.width = kSize.x;
@@ -92,6 +106,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
       if (!other) GTEST_SKIP() << "no GL context can be made here: " << error << "; " << other_error;
       FAIL() << "the other GL flavour opens but this one does not: " << error;
     }
+    testing::pin_gl_driver();
     renderer_ = std::make_unique<Renderer>(*context_);
     ui_ = std::make_unique<UiDrawer>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
@@ -134,6 +149,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
     return scene().spawn(session_->obj("ZombieWalker"), at, look_rotation(Vec3(0, 0, -1)));
   }
 
+  static inline bool video_ = false;
   std::unique_ptr<GraphicsContext> context_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<UiDrawer> ui_;
@@ -225,6 +241,22 @@ TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
   }
 }
 
+// A shot: the muzzle flash burns at the rifle's muzzle, in front of the rifle itself.
+TEST_P(Screenshot, FiringShowsTheMuzzleFlash) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  const Image before = world_picture();
+  session_->frame({Key::Mouse0});
+  const Image shot = world_picture();
+  save(shot, "first_level_shot");
+  EXPECT_GT(renderer_->stats().particles, 0);
+  const glm::vec2 muzzle = on_screen(session_->obj("KelesMuzzle").position());
+  const glm::vec2 reach(kSize.y * 0.08f);
+  EXPECT_GT(shot.count(muzzle - reach, muzzle + reach, [](Rgb c) { return c.r > 230 && c.g > 200 && c.b + 40 < c.r; }), 100)
+      << "flash-coloured pixels round the muzzle";
+  EXPECT_GT(shot.differing(before, muzzle - reach, muzzle + reach), 20);
+}
+
 TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   session_->runtime.open_scene(1);
   session_->frames(2);
@@ -252,12 +284,75 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   EXPECT_GT(darkened, kSize.x * kSize.y / 50) << "zombies and props cast shadows";
   EXPECT_EQ(lightened, 0);
 
-  // Each zombie is seven shapes; instancing draws them in one call per kind of shape.
-  EXPECT_GE(stats.instances, 700);
-  EXPECT_GE(stats.culled, 7) << "the zombie behind the camera";
-  EXPECT_LT(unshadowed.draw_calls, 15);
-  EXPECT_LT(stats.draw_calls, 25);
-  EXPECT_GT(stats.shadow_instances, 700);
+  // A zombie is one mesh made of parts; instancing draws every copy at one level of detail in
+  // one call, so a hundred zombies add a few calls to the frame.
+  EXPECT_GE(stats.instances, 100);
+  EXPECT_GE(stats.culled, 1) << "the zombie behind the camera";
+  EXPECT_LT(unshadowed.draw_calls, 25);
+  EXPECT_LT(stats.draw_calls, 40);
+  EXPECT_GE(stats.shadow_instances, 100);
+  session_->runtime.open_scene(1);
+  session_->frames(2);
+  world_picture();
+  const auto alone = renderer_->stats();
+  EXPECT_LE(stats.draw_calls, alone.draw_calls + 6) << "a hundred zombies cost at most two calls per pass";
+}
+
+// A small yard: a height field, a particle effect, a dropdown bound to an operation, and an
+// image effect in place of the plain copy to the screen.
+TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
+  session_->runtime.open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / "render" / "yard.json");
+  session_->frames(30);
+  const Image world = world_picture();
+  save(world, "yard");
+  // The hills' blue on the left, the sparks' yellow where they burn.
+  EXPECT_GT(world.count({0, kSize.y * 0.5f}, {kSize.x * 0.4f, kSize.y}, [](Rgb c) { return c.b > c.r + 60 && c.b > c.g + 30; }),
+            kSize.x * kSize.y / 20);
+  const glm::vec2 sparks = on_screen(session_->obj("Sparks").position());
+  EXPECT_GT(world.count(sparks - 10.0f, sparks + 10.0f, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }), 200);
+  EXPECT_GT(renderer_->stats().particles, 50);
+
+  // Open the list with a click, then choose its last entry: the bound operation gets the index.
+  Dropdown& quality = session_->on<Dropdown>("Quality");
+  const auto box = rect_of(quality.rect);
+  // A tap: the finger lands and lifts between two frames.
+  auto click = [&](glm::vec2 at) {
+    ui_->set_pointer(at, true);
+    ui_->set_pointer(at, false);
+    for (int i = 0; i < 4; ++i) full_picture();
+  };
+  click(box.position + box.size * 0.5f);
+  const auto high = UiDrawer::entry_rect(quality, 2, kSize);
+  const Image open = full_picture();
+  save(open, "yard_dropdown");
+  EXPECT_GT(open.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.5f) << "the open list";
+  click(high.position + high.size * 0.5f);
+  EXPECT_EQ(quality.selected, 2);
+  EXPECT_EQ(session_->on<testing::CoreProbe>("Probe").value, 0) << "delivered at the start of the next frame";
+  session_->frame();
+  EXPECT_EQ(session_->on<testing::CoreProbe>("Probe").value, 2);
+  const Image closed = full_picture();
+  EXPECT_LT(closed.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.05f) << "the list closed";
+
+  // An image effect replaces the copy to the screen: here it turns the picture to negative.
+  class Negative : public render::PostPass {
+   public:
+    explicit Negative(const GraphicsContext& context)
+        : pass_(context, "out vec4 o_colour;\nvoid main() { o_colour = vec4(1.0 - texture(u_image, v_uv).rgb, 1.0); }\n") {}
+    void draw(unsigned texture, glm::ivec2) override { pass_.draw(texture); }
+    render::FullscreenPass pass_;
+  };
+  auto negative = std::make_unique<Negative>(*context_);
+  ASSERT_EQ(negative->pass_.error(), "");
+  renderer_->set_post_pass(std::move(negative));
+  const Image inverted = world_picture();
+  renderer_->set_post_pass(nullptr);
+  for (const glm::ivec2 p : {glm::ivec2(20, 20), glm::ivec2(200, 600), glm::ivec2(900, 400)}) {
+    const Rgb a = world.at(p.x, p.y), b = inverted.at(p.x, p.y);
+    EXPECT_NEAR(a.r + b.r, 255, 3);
+    EXPECT_NEAR(a.g + b.g, 255, 3);
+    EXPECT_NEAR(a.b + b.b, 255, 3);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, Screenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),

@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Runtime.h"
+#include "app/Runtime.h"
+#include "scene/RunningScene.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "render/GraphicsContext.h"
@@ -57,7 +58,7 @@ struct Stage {
 std::unique_ptr<Runtime> level_with(int zombies) {
   auto runtime = std::make_unique<Runtime>(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
   runtime->open_scene(1);
-  runtime->run_frame(1.0f / 60.0f);
+  runtime->frame(FrameInput(1.0f / 60.0f));
   Scene& scene = *runtime->scene();
   SceneObject* walker = scene.find_by_name("ZombieWalker").try_get();
   const int per_row = 25;
@@ -69,7 +70,7 @@ std::unique_ptr<Runtime> level_with(int zombies) {
     const float x = -half_width + (2.0f * half_width) * (static_cast<float>(column) + 0.5f) / per_row;
     scene.spawn(*walker, Vec3(x, 0.0f, z), look_rotation(Vec3(0, 0, -1)));
   }
-  runtime->run_frame(1.0f / 60.0f);
+  runtime->frame(FrameInput(1.0f / 60.0f));
   return runtime;
 }
 

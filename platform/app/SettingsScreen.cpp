@@ -15,13 +15,16 @@ namespace horde {
 
 namespace {
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kFontSize = 30.0f;  // at 1920 x 1080
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kFontSize = 30.0f;        // at 1920 x 1080
+constexpr float kButtonFontSize = 36.0f;  // as the scene's own menu buttons
 }  // namespace
 
 struct SettingsScreen::Impl {
   ImGuiContext* imgui = nullptr;
   float font_scale = 0.0f;
   ImFont* font = nullptr;
+  ImFont* bold = nullptr;
 
   // Switches to this screen's context for the life of the scope; the UI drawer's comes back.
   struct Current {
@@ -35,12 +38,17 @@ struct SettingsScreen::Impl {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts->Clear();
     const float px = std::max(10.0f, std::round(kFontSize * scale));
-    font = std::filesystem::exists(kFont) ? io.Fonts->AddFontFromFileTTF(kFont, px) : nullptr;
-    if (!font) {
-      ImFontConfig config;
-      config.SizePixels = px;
-      font = io.Fonts->AddFontDefault(&config);
-    }
+    auto load = [&](const char* file, float size) {
+      ImFont* f = std::filesystem::exists(file) ? io.Fonts->AddFontFromFileTTF(file, size) : nullptr;
+      if (!f) {
+        ImFontConfig config;
+        config.SizePixels = size;
+        f = io.Fonts->AddFontDefault(&config);
+      }
+      return f;
+    };
+    font = load(kFont, px);
+    bold = load(kBoldFont, std::max(10.0f, std::round(kButtonFontSize * scale)));
     ImGui_ImplOpenGL3_CreateFontsTexture();
     font_scale = scale;
   }
@@ -128,12 +136,21 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     const auto r = ui::UiDrawer::place(0.0f, 200.0f, 320.0f, 72.0f, 0.5f, 0.5f, size);
     ImGui::SetNextWindowPos(ImVec2(r.position.x, r.position.y));
     ImGui::SetNextWindowSize(ImVec2(r.size.x, r.size.y));
+    // Dressed as the menu's own buttons beside it.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, std::max(1.0f, 2.0f * s));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.10f, 0.12f, 0.10f, 0.88f));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.85f, 0.82f, 0.70f, 0.85f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.96f, 0.94f, 0.88f, 1.0f));
+    ImGui::PushFont(m.bold);
     ImGui::Begin("##menu-settings", nullptr, panel | ImGuiWindowFlags_NoBackground);
     if (ImGui::Button("Settings", ImVec2(r.size.x, r.size.y))) show(Page::Settings);
     out.pointer_over = ImGui::IsWindowHovered();
     ImGui::End();
-    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    ImGui::PopStyleColor(3);
+    ImGui::PopStyleVar(3);
   } else if (page_ == Page::Pause) {
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(0, 0, 0, 110));
     ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));

@@ -25,9 +25,37 @@
 #include "scene/RunningScene.h"
 #include "ui/UiDrawer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace horde {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver and the X and D-Bus libraries SDL loads keep allocations for the life of the
+// process and are unloaded on the way out, after which the leak checker can only call them
+// "unknown module". Kept loaded, their file names show and tests/lsan.supp can name them.
+void pin_system_libraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        for (const char* part : {"/dri/", "_mesa", "libglapi", "libLLVM", "libgallium", "libGLX", "libEGL", "libX",
+                                 "libxcb", "libdbus"}) {
+          if (path.find(part) != std::string::npos) {
+            dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+          }
+        }
+        return 0;
+      },
+      nullptr);
+}
+#else
+void pin_system_libraries() {}
+#endif
 
 // The longest frame the game is told about: after a stall (a window drag, a debugger) the game
 // moves on by this much rather than by the whole stall.
@@ -414,6 +442,8 @@ int run_windowed(const WindowOptions& options) {
     std::fprintf(stderr, "horde: cannot open a window (%s); %s\n", error.c_str(), kHeadlessHint);
     return 1;
   }
+
+  pin_system_libraries();
 
   std::unique_ptr<Runtime> runtime;
   try {

@@ -37,6 +37,7 @@ constexpr const char* kUsage =
 
 struct RunOptions {
   std::string replay;
+  bool replay_alone = true;  // nothing but --replay and --dump given
   int scene = -1;
   long long frames = -1;
   float dt = 1.0f / 60.0f;
@@ -120,10 +121,11 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
     else if (flag == "--dump") o.dump = value;
     else if (flag == "--replay") o.replay = value;
     else return bad_option("unknown option " + flag);
+    if (flag != "--replay" && flag != "--dump") o.replay_alone = false;
     if (!ok) return bad_option("bad value '" + std::string(value) + "' for " + flag);
   }
   if (!o.replay.empty()) {
-    if (o.scene >= 0 || o.frames >= 0 || !o.script.empty())
+    if (!o.replay_alone)
       return bad_option("--replay takes its scene, seed, frames and frame times from the file; give only --dump");
     return run_replay(o.replay, o.dump, content_dir);
   }

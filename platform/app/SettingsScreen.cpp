@@ -134,10 +134,12 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
   if (page_ == Page::None && menu_button) {
     // Under the main menu's own buttons (they sit at 0 and 100 below the centre).
     const auto r = ui::UiDrawer::place(0.0f, 200.0f, 320.0f, 72.0f, 0.5f, 0.5f, size);
-    ImGui::SetNextWindowPos(ImVec2(r.position.x, r.position.y));
-    ImGui::SetNextWindowSize(ImVec2(r.size.x, r.size.y));
-    // Dressed as the menu's own buttons beside it.
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    // Dressed as the menu's own buttons beside it; the window is a little larger than the
+    // button so that its border is not clipped.
+    const float margin = 4.0f;
+    ImGui::SetNextWindowPos(ImVec2(r.position.x - margin, r.position.y - margin));
+    ImGui::SetNextWindowSize(ImVec2(r.size.x + 2 * margin, r.size.y + 2 * margin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(margin, margin));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, std::max(1.0f, 2.0f * s));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f * s);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.10f, 0.12f, 0.10f, 0.88f));

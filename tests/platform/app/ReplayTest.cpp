@@ -107,8 +107,10 @@ TEST(Replay, MalformedFilesAreRefusedWithFileAndLine) {
   }
   // The replay brings its own scene and frames.
   const auto file = write_temp("fine.jsonl", header + ok);
-  const Outcome mixed = run_horde_with("run --replay " + file.string() + " --scene 1");
-  EXPECT_EQ(mixed.status, 2) << mixed.output;
+  for (const char* other : {" --scene 1", " --frames 5", " --seed 3", " --dt 0.1", " --script x"}) {
+    const Outcome mixed = run_horde_with("run --replay " + file.string() + other);
+    EXPECT_EQ(mixed.status, 2) << other << ": " << mixed.output;
+  }
 }
 
 TEST(Replay, FramesSurviveTheirTextExactly) {

@@ -62,8 +62,14 @@ double held_seconds(const std::vector<nlohmann::json>& replay, const std::string
 TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   const auto out = scratch_dir() / "window";
   const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/drive_window.sh";
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " +
-                                  HORDE_EXE + " " + out.string());
+#if defined(__SANITIZE_ADDRESS__)
+  const char* pace = "2";  // the sanitised game loads and draws more slowly: wait longer between steps
+#else
+  const char* pace = "1";
+#endif
+  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy HORDE_TEST_PACE=") + pace +
+                                  " xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " + HORDE_EXE + " " +
+                                  out.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto dumps = read_json_lines(out / "dump.jsonl");

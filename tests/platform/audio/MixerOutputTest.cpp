@@ -17,6 +17,7 @@
 #include "app/Runtime.h"
 #include "audio/AudioDevice.h"
 #include "audio/Clip.h"
+#include "audio/ClipDesc.h"
 #include "audio/Placement.h"
 #include "support/CoreRuntime.h"
 
@@ -104,6 +105,43 @@ TEST(MixerOutput, ThePlayersVolumesTurnItAllDown) {
   const Recording r = record_level(0.0f, 0.0f, 0.4, 0.4, "muted");
   ASSERT_GT(r.samples.size() / 2, r.shot_at);
   EXPECT_LT(r.rms(0, 0.0, 10.0), 1.0) << "music and effects at volume 0 are still heard";
+}
+
+TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
+  const auto file = testing::scratch_dir() / "sides.raw";
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::size_t switched = 0;
+  {
+    auto device = audio::AudioDevice::open(true);
+    ASSERT_EQ(device->driver(), "disk");
+    audio::ClipDesc d;
+    audio::Layer tone;
+    tone.start_frequency = 440.0f;
+    tone.duration = 2.0f;
+    d.layers = {tone};
+    const audio::Clip clip = audio::synthesise(d);
+    const auto voice = device->play(clip, true, 0.8f);
+    device->place(voice, 1.0f, 1.0f);  // hard right
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::error_code ec;
+    switched = static_cast<std::size_t>(std::filesystem::file_size(file, ec) / kFrameBytes);
+    device->place(voice, 0.5f, -1.0f);  // hard left, half as loud
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Recording r;
+  std::ifstream in(file, std::ios::binary);
+  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(r.samples.data()), static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const double right_then = r.rms(switched, -0.3, -0.05, 1), left_then = r.rms(switched, -0.3, -0.05, 0);
+  const double right_now = r.rms(switched, 0.1, 0.3, 1), left_now = r.rms(switched, 0.1, 0.3, 0);
+  EXPECT_GT(right_then, 1000.0);
+  EXPECT_LT(left_then, right_then * 0.05);
+  EXPECT_LT(right_now, left_now * 0.05);
+  EXPECT_NEAR(left_now / right_then, 0.5, 0.1) << "the fall-off gain is not applied";
 }
 
 TEST(SoundPlacement, SideAndDistanceFromTheListener) {

@@ -30,6 +30,8 @@ Collider* capsule_of(SceneObject& player) {
   }
 }
 
+constexpr float kTerminalSpeed = 50.0f;  // metres per second
+
 float degrees_of(float radians) { return radians * 57.29577951308232f; }
 float radians_of(float degrees) { return degrees * 0.017453292519943295f; }
 
@@ -83,7 +85,8 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
     vertical_speed_ = tuning_.jump_speed;
     grounded_ = false;
   }
-  vertical_speed_ -= tuning_.gravity * dt;
+  // Falling out of the world must not grow without bound.
+  vertical_speed_ = std::max(vertical_speed_ - tuning_.gravity * dt, -kTerminalSpeed);
   const float vertical = vertical_speed_ * dt;
 
   const Vec3 start = Vec3(player->world_matrix() * glm::vec4(capsule->center, 1.0f));
@@ -135,6 +138,17 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
         out.hit = true;
         out.normal = hit->normal;
         out.contact_height = hit->point.y;
+        if (hit->normal.y < tuning_.walkable_slope) {
+          // On something too steep to stand on (the edge of a crate, caught by the rounded
+          // foot): the rest of the fall slides off it rather than hanging there.
+          Vec3 slide = -kWorldUp * (probe * (1.0f - hit->fraction));
+          slide -= hit->normal * glm::dot(slide, hit->normal);
+          if (glm::length(slide) > 1e-5f) {
+            const auto off = sweep(at, at + slide);
+            const float length = glm::length(slide);
+            at += slide / length * (off ? std::max(length * off->fraction - skin, 0.0f) : length);
+          }
+        }
       } else {
         at.y -= down;
       }

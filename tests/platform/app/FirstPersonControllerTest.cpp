@@ -122,6 +122,16 @@ TEST_F(Course, ClosedDoorsAndPropsStopItAnOpenedDoorLetsItThrough) {
   EXPECT_GT(object_named(*runtime, "Crate").position().z, 5.5f);
 }
 
+TEST_F(Course, ACapsuleDroppedOnAnEdgeSlidesOffItToTheFloor) {
+  start_lane(0.0f);
+  // The rounded foot meets the post's edge (x = 50.5, y = 1) well off its centre.
+  player().set_position({50.82f, 3.0f, 5.0f});
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_NEAR(player().position().y, kStanding, 0.02f);
+  EXPECT_GE(player().position().x, 50.5f + kRadius - 0.01f);
+  EXPECT_TRUE(runtime->controller().grounded());
+}
+
 TEST_F(Course, TurnsAboutTheVerticalAndClampsThePitch) {
   start_lane(0.0f);
   frame({}, {}, {90.0f, 0.0f});

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/InputScript.h"
+#include "app/Replay.h"
+#include "app/Window.h"
 #include "platform/App.h"
 #include "app/Runtime.h"
 #include "scene/Dump.h"
@@ -16,12 +18,26 @@ namespace horde {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: horde                      play (opens a window at the main menu)\n"
+    "usage: horde [options]            play: opens a window at the main menu\n"
+    "  --record FILE                   write a replay of the game to FILE\n"
+    "  --dump-on-exit FILE             append a JSON state dump to FILE on exit, and one on F9\n"
+    "  --scene N                       start in scene N (default 0, the main menu)\n"
+    "  --seed K                        seed the shared random generator (default 1)\n"
+    "  --gles                          draw through OpenGL ES 3.0 instead of OpenGL 3.3 core\n"
+    "  --size WxH                      window size (default 1280x720)\n"
+    "  --fullscreen, --windowed        override the fullscreen setting\n"
+    "  --settings FILE                 settings file (default $XDG_CONFIG_HOME/horde/settings.json)\n"
     "       horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]\n"
-    "                                  run scene N headless for F frames of S seconds (default 1/60),\n"
-    "                                  fed by an input script, appending JSON state dumps to FILE\n";
+    "                                  run scene N headless, with no window or sound device, for F\n"
+    "                                  frames of S seconds (default 1/60), fed by an input script,\n"
+    "                                  appending JSON state dumps to FILE\n"
+    "       horde run --replay FILE [--dump FILE]\n"
+    "                                  play a recorded game back headless, writing the same dumps\n"
+    "       horde --help                this text\n";
 
 struct RunOptions {
+  std::string replay;
+  bool replay_alone = true;  // nothing but --replay and --dump given
   int scene = -1;
   long long frames = -1;
   float dt = 1.0f / 60.0f;
@@ -42,6 +58,54 @@ int bad_option(const std::string& why) {
   return 2;
 }
 
+// Checks the whole file before the run, so that a bad line is refused up front, then plays it.
+int run_replay(const std::string& file, const std::string& dump_file, const std::filesystem::path& content_dir) {
+  std::string error;
+  {
+    auto check = ReplayReader::open(file, error);
+    ReplayFrame frame;
+    while (check && check->next(frame, error)) {
+    }
+    if (!check || !error.empty()) {
+      std::fprintf(stderr, "horde run: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  auto reader = ReplayReader::open(file, error);
+  if (!reader) {
+    std::fprintf(stderr, "horde run: %s\n", error.c_str());
+    return 2;
+  }
+  try {
+    Runtime runtime(RuntimeOptions{content_dir, reader->header().seed, false});
+    runtime.open_scene(reader->header().scene);
+    std::ofstream dump;
+    if (!dump_file.empty()) {
+      dump.open(dump_file, std::ios::app);
+      if (!dump) return bad_option("cannot write the dump file " + dump_file);
+    }
+    ReplayFrame frame;
+    long long count = 0;
+    while (!runtime.quit_requested() && reader->next(frame, error)) {
+      ++count;
+      std::string warning;
+      runtime.frame(replay_frame_input(frame, warning));
+      if (!warning.empty()) std::fprintf(stderr, "horde run: replay frame %lld: %s", count, warning.c_str());
+      if (dump && frame.dump) dump << dump_state(runtime).dump() << '\n';
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "horde run: %s\n", error.c_str());
+      return 2;
+    }
+    // The window writes one on exit too.
+    if (dump) dump << dump_state(runtime).dump() << '\n';
+  } catch (const SceneLoadError& e) {
+    std::fprintf(stderr, "horde: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 int run_headless(int argc, char** argv, const std::filesystem::path& content_dir) {
   RunOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -55,8 +119,15 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
     else if (flag == "--seed") ok = parse_number(value, o.seed);
     else if (flag == "--script") o.script = value;
     else if (flag == "--dump") o.dump = value;
+    else if (flag == "--replay") o.replay = value;
     else return bad_option("unknown option " + flag);
+    if (flag != "--replay" && flag != "--dump") o.replay_alone = false;
     if (!ok) return bad_option("bad value '" + std::string(value) + "' for " + flag);
+  }
+  if (!o.replay.empty()) {
+    if (!o.replay_alone)
+      return bad_option("--replay takes its scene, seed, frames and frame times from the file; give only --dump");
+    return run_replay(o.replay, o.dump, content_dir);
   }
   if (o.scene < 0) return bad_option("--scene is required");
   if (o.frames < 1) return bad_option("--frames is required");
@@ -105,21 +176,50 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
   return 0;
 }
 
-}  // namespace
+int play(int argc, char** argv, const std::filesystem::path& content_dir) {
+  WindowOptions o;
+  o.content_dir = content_dir;
+  auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "horde: %s\n%s", why.c_str(), kUsage);
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (flag == "--gles") { o.gles = true; continue; }
+    if (flag == "--fullscreen") { o.fullscreen = 1; continue; }
+    if (flag == "--windowed") { o.fullscreen = 0; continue; }
+    if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
+        flag != "--settings")
+      return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
+    if (i + 1 >= argc) return bad(flag + " needs a value");
+    const std::string value = argv[++i];
+    bool ok = true;
+    if (flag == "--record") o.record = value;
+    else if (flag == "--dump-on-exit") o.dump = value;
+    else if (flag == "--settings") o.settings = value;
+    else if (flag == "--scene") ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
+    else if (flag == "--seed") ok = parse_number(value.c_str(), o.seed);
+    else if (flag == "--size") {
+      const auto x = value.find('x');
+      ok = x != std::string::npos && parse_number(value.substr(0, x).c_str(), o.width) &&
+           parse_number(value.substr(x + 1).c_str(), o.height) && o.width >= 160 && o.height >= 120 &&
+           o.width <= 16384 && o.height <= 16384;
+    }
+    if (!ok) return bad("bad value '" + value + "' for " + flag);
+    if (value.empty()) return bad(flag + " needs a value");
+  }
+  return run_windowed(o);
+}
 
-int run_windowed(const std::filesystem::path& content_dir);  // app/Window.cpp
+}  // namespace
 
 int run_program(int argc, char** argv, const std::filesystem::path& content_dir) {
   if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return run_headless(argc, argv, content_dir);
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc >= 2) {
-    std::fprintf(stderr, "horde: unknown command '%s'\n%s", argv[1], kUsage);
-    return 2;
-  }
-  return run_windowed(content_dir);
+  return play(argc, argv, content_dir);
 }
 
 }  // namespace horde

@@ -7,7 +7,10 @@
 #include "audio/AudioDevice.h"
 #include "scene/RunningScene.h"
 #include "platform/Ui.h"
+#include "platform/Camera.h"
+#include "platform/SceneObject.h"
 #include "scene/SceneLoader.h"
+#include "ui/Screens.h"
 
 namespace horde {
 
@@ -68,8 +71,42 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   queued_calls_.clear();
   scene_.reset();
   scene_ = std::move(next);
+  controller_.reset();
   scene_->start();
+  refresh_pointer();
+  update_listener();
 }
+
+namespace {
+const Camera* camera_under(const SceneObject& o) {
+  if (o.active_in_scene()) {
+    if (const Camera* c = o.find<Camera>()) return c;
+  }
+  for (const SceneObject* child : o.children()) {
+    if (const Camera* c = camera_under(*child)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void Runtime::update_listener() {
+  listener_ = {};
+  if (!scene_) return;
+  const Camera* camera = nullptr;
+  if (const SceneObject* player = scene_->find_with_tag("Player").try_get()) camera = camera_under(*player);
+  if (!camera) {
+    for (const auto& o : scene_->objects()) {
+      const Camera* c = o->active_in_scene() ? o->find<Camera>() : nullptr;
+      if (c && (!camera || c->depth > camera->depth)) camera = c;
+    }
+  }
+  if (!camera) return;
+  listener_.present = true;
+  listener_.position = camera->object().position();
+  listener_.rotation = camera->object().rotation();
+}
+
+void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
 
 void Runtime::apply_pending_load() {
   if (!pending_load_) return;
@@ -84,8 +121,63 @@ void Runtime::apply_pending_load() {
   }
 }
 
-void Runtime::queue_call(const OperationBinding& binding, int argument, bool use_argument) {
+void Runtime::queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record) {
   queued_calls_.push_back({binding, argument, use_argument});
+  if (!record || in_frame_ || !ui_listener_) return;
+  UiAction action;
+  action.kind = UiAction::Kind::Call;
+  if (SceneObject* target = binding.target.try_get()) {
+    action.object = target->id();
+    action.name = target->name();
+  }
+  action.class_name = binding.class_name;
+  action.operation = binding.operation;
+  action.value = use_argument ? argument : binding.argument;
+  action.use_value = true;
+  ui_listener_(action);
+}
+
+void Runtime::note_ui_action(const UiAction& action) {
+  if (!in_frame_ && ui_listener_) ui_listener_(action);
+}
+
+std::string Runtime::apply_ui_action(const UiAction& a) {
+  if (!scene_) return "no scene is running";
+  SceneObject* object = nullptr;
+  for (const auto& o : scene_->objects()) {
+    if (o->id() == a.object && !o->removed()) object = o.get();
+  }
+  if (!object || object->name() != a.name) {
+    return "no object " + std::to_string(a.object) + " named '" + a.name + "' in the running scene";
+  }
+  const auto index = static_cast<std::size_t>(a.component);
+  switch (a.kind) {
+    case UiAction::Kind::Click:
+    case UiAction::Kind::Press:
+    case UiAction::Kind::Release: {
+      Button* button = object->find<Button>(index);
+      if (!button) return "object '" + a.name + "' has no button " + std::to_string(a.component);
+      if (a.kind == UiAction::Kind::Click) button->click();
+      else if (a.kind == UiAction::Kind::Press) button->press();
+      else button->release();
+      return {};
+    }
+    case UiAction::Kind::Choose: {
+      Dropdown* dropdown = object->find<Dropdown>(index);
+      if (!dropdown) return "object '" + a.name + "' has no dropdown " + std::to_string(a.component);
+      dropdown->choose(a.value);
+      return {};
+    }
+    case UiAction::Kind::Call: {
+      OperationBinding binding;
+      binding.target = object->ref();
+      binding.class_name = a.class_name;
+      binding.operation = a.operation;
+      queue_call(binding, a.value, a.use_value, false);
+      return {};
+    }
+  }
+  return {};
 }
 
 void Runtime::deliver_calls() {
@@ -101,6 +193,7 @@ std::uint64_t Runtime::next_effect_seed() {
 }
 
 void Runtime::frame(const FrameInput& in) {
+  in_frame_ = true;
   enter(FramePhase::Input);
   input_.begin_frame();
   for (const KeyEvent& k : in.keys) {
@@ -113,12 +206,15 @@ void Runtime::frame(const FrameInput& in) {
   clock_.advance(in.dt);
   if (scene_) {
     RunningScene& s = *scene_;
+    // A screen with buttons has the pointer: the player neither walks nor looks meanwhile.
+    if (!pointer_visible()) controller_.update(s, input_, in.look, clock_.delta(), clock_.scale());
     enter(FramePhase::Physics);
     s.run_physics(clock_.delta());
     enter(FramePhase::Behaviours);
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());
     enter(FramePhase::EndFrame);
@@ -126,6 +222,8 @@ void Runtime::frame(const FrameInput& in) {
   }
   enter(FramePhase::SceneLoad);
   apply_pending_load();
+  refresh_pointer();
+  in_frame_ = false;
   enter(FramePhase::Done);
 }
 

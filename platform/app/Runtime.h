@@ -7,7 +7,8 @@
 //   1. the frame's input is read: key edges, then whatever else acts before the frame (an
 //      input script's commands, the window's clicks), then the queued button, dropdown and
 //      scripted operation calls are delivered in the order they happened;
-//   2. the clock advances by the frame time times the time scale;
+//   2. the clock advances by the frame time times the time scale, and the first-person
+//      controller walks and turns the player (app/FirstPersonController.h);
 //   3. the physics steps that are due run (0.02 s of game time each), contact-begin events
 //      delivered after each;
 //   4. creation steps of behaviours that became active, then every active behaviour's
@@ -26,10 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "app/FirstPersonController.h"
+#include "audio/Placement.h"
 #include "input/InputFeed.h"
 #include "platform/Keys.h"
 #include "platform/Random.h"
 #include "time/FrameClock.h"
+#include "ui/UiAction.h"
 
 namespace horde {
 
@@ -61,6 +65,9 @@ struct FrameInput {
 
   float dt;  // real seconds
   std::vector<KeyEvent> keys;
+  /// How far the player looks this frame, in degrees: x turns right, y pitches up. The window
+  /// turns mouse motion into this with the player's sensitivity and invert setting.
+  glm::vec2 look{0.0f};
   /// Acts after the key edges and before the queued calls are delivered: an input script's
   /// place, look, move and call commands, the window's clicks on buttons.
   std::function<void(class Runtime&)> before;
@@ -101,8 +108,8 @@ class Runtime {
   int active_scene_index() const;
   void quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
-  void set_pointer_visible(bool visible) { pointer_visible_ = visible; }
-  bool pointer_visible() const { return pointer_visible_; }
+  /// The game's own wish for the pointer (see pointer_visible()).
+  void set_pointer_visible(bool visible) { pointer_requested_ = visible; }
 
   /// Number of scenes in the build.
   int scene_count() const { return static_cast<int>(scene_files_.size()); }
@@ -117,8 +124,30 @@ class Runtime {
   /// The running scene, or nullptr before the first load.
   RunningScene* scene() { return scene_.get(); }
 
-  /// Queues a button or dropdown operation for the start of the next frame.
-  void queue_call(const OperationBinding& binding, int argument, bool use_argument);
+  /// Queues a button or dropdown operation for the start of the next frame. Called from
+  /// outside a frame (by the window's UI) it is also told to the UI listener, unless `record`
+  /// is false because the control's own action already was.
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
+
+  // The pointer, the UI and replays ------------------------------------------------------------
+  /// True while a screen with buttons is up or the game asked for the pointer: the window
+  /// frees and shows it then, and captures it for looking otherwise. Updated at the end of
+  /// each frame and when a scene opens.
+  bool pointer_visible() const { return pointer_requested_ || screen_with_buttons_; }
+  /// True while a button or dropdown is on screen (as of the end of the last frame).
+  bool screen_with_buttons() const { return screen_with_buttons_; }
+  /// Told about every UI action taken from outside a frame (a recorder's place).
+  void set_ui_listener(std::function<void(const UiAction&)> listener) { ui_listener_ = std::move(listener); }
+  void note_ui_action(const UiAction& action);
+  /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
+  /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
+  std::string apply_ui_action(const UiAction& action);
+  /// Where sounds are heard from: the player's camera (the Camera under the object tagged
+  /// "Player"), else the active camera of highest depth. Updated before sounds are placed
+  /// each frame and when a scene opens.
+  const audio::Listener& listener() const { return listener_; }
+  /// The first-person controller's state, for tests.
+  const FirstPersonController& controller() const { return controller_; }
 
   /// The last message of a refused load during play, if any.
   const std::optional<std::string>& last_load_error() const { return last_load_error_; }
@@ -131,6 +160,8 @@ class Runtime {
 
  private:
   void deliver_calls();
+  void refresh_pointer();
+  void update_listener();
   void apply_pending_load();
   void enter(FramePhase phase) {
     if (phase_hook_) phase_hook_(phase);
@@ -148,7 +179,12 @@ class Runtime {
   std::optional<int> pending_load_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
-  bool pointer_visible_ = true;
+  bool pointer_requested_ = false;
+  bool screen_with_buttons_ = false;
+  bool in_frame_ = false;
+  FirstPersonController controller_;
+  audio::Listener listener_;
+  std::function<void(const UiAction&)> ui_listener_;
   std::uint32_t next_object_id_ = 1;
   std::uint64_t effect_seed_;
   std::function<void(FramePhase)> phase_hook_;

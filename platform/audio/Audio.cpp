@@ -1,6 +1,7 @@
 #include "platform/Audio.h"
 
 #include "audio/AudioDevice.h"
+#include "audio/Placement.h"
 #include "audio/SoundClip.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
@@ -15,7 +16,16 @@ void SoundSource::play() {
   elapsed_ = 0.0f;
   audio::AudioDevice& out = RunningScene::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
-  voice_ = clip_ ? out.play(clip_->clip, loop, volume) : audio::kNoVoice;
+  voice_ = clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
+                 : audio::kNoVoice;
+  place();
+}
+
+void SoundSource::place() {
+  if (voice_ == audio::kNoVoice || !spatial || (clip_ && clip_->music)) return;
+  RunningScene& scene = RunningScene::of(object().scene());
+  const auto placement = audio::placement(scene.listener(), object().position());
+  scene.audio().place(voice_, placement.gain, placement.pan);
 }
 
 void SoundSource::stop() {
@@ -49,7 +59,9 @@ void SoundSource::on_detach() {
 }
 
 void SoundSource::late_update(float, float real_dt) {
-  if (!playing_ || loop) return;
+  if (!playing_) return;
+  place();
+  if (loop) return;
   // Sounds run in real time, so the playing state follows unscaled frame time.
   elapsed_ += real_dt;
   if (elapsed_ >= clip_length()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -26,12 +27,14 @@ float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 class SilentDevice final : public AudioDevice {
  public:
-  VoiceId play(const Clip& clip, bool, float) override {
+  VoiceId play(const Clip& clip, bool, float, SoundGroup) override {
     if (clip.samples.empty()) return kNoVoice;
     return make_id(0, ++serial_);
   }
   void stop(VoiceId) override {}
   void set_volume(VoiceId, float) override {}
+  void place(VoiceId, float, float) override {}
+  void set_mix(float, float, float) override {}
   void stop_all() override {}
   void release(const Clip&) override {}
   bool silent() const override { return true; }
@@ -67,7 +70,7 @@ class MixerDevice final : public AudioDevice {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  VoiceId play(const Clip& clip, bool loop, float volume) override {
+  VoiceId play(const Clip& clip, bool loop, float volume, SoundGroup group) override {
     if (clip.samples.empty()) return kNoVoice;
     Mix_Chunk* chunk = chunk_for(clip);
     if (!chunk) return kNoVoice;
@@ -80,9 +83,10 @@ class MixerDevice final : public AudioDevice {
       channel = Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
       if (channel < 0) return kNoVoice;
     }
-    Mix_Volume(channel, static_cast<int>(clamp01(volume) * MIX_MAX_VOLUME + 0.5f));
     const std::uint64_t serial = ++serial_;
     started_[channel] = serial;
+    voices_[channel] = Voice{clamp01(volume), 1.0f, 0.0f, group};
+    apply(channel);
     return make_id(channel, serial);
   }
 
@@ -91,8 +95,30 @@ class MixerDevice final : public AudioDevice {
   }
 
   void set_volume(VoiceId voice, float volume) override {
-    if (owns(voice))
-      Mix_Volume(channel_of(voice), static_cast<int>(clamp01(volume) * MIX_MAX_VOLUME + 0.5f));
+    if (!owns(voice)) return;
+    voices_[channel_of(voice)].volume = clamp01(volume);
+    apply(channel_of(voice));
+  }
+
+  void place(VoiceId voice, float gain, float pan) override {
+    if (!owns(voice)) return;
+    Voice& v = voices_[channel_of(voice)];
+    gain = clamp01(gain);
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    // Placement moves every frame; the mixer is only told when it can be heard to differ.
+    if (std::abs(v.gain - gain) < 0.004f && std::abs(v.pan - pan) < 0.004f) return;
+    v.gain = gain;
+    v.pan = pan;
+    apply(channel_of(voice));
+  }
+
+  void set_mix(float master, float music, float effects) override {
+    master_ = clamp01(master);
+    music_ = clamp01(music);
+    effects_ = clamp01(effects);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      if (started_[channel] != 0) apply(channel);
+    }
   }
 
   void stop_all() override { Mix_HaltChannel(-1); }
@@ -143,7 +169,28 @@ class MixerDevice final : public AudioDevice {
     return cached.chunk;
   }
 
+  struct Voice {
+    float volume = 1.0f;
+    float gain = 1.0f;
+    float pan = 0.0f;
+    SoundGroup group = SoundGroup::Effects;
+  };
+
+  // The channel's volume carries the source, the fall-off and the player's volumes; its
+  // panning effect carries the side (equal power, so a sound keeps its loudness as it moves).
+  void apply(int channel) {
+    const Voice& v = voices_[channel];
+    const float group = v.group == SoundGroup::Music ? music_ : effects_;
+    Mix_Volume(channel, static_cast<int>(clamp01(v.volume * v.gain * group * master_) * MIX_MAX_VOLUME + 0.5f));
+    // Scaled so that the centre is both sides at full: 255/255 takes the effect off the channel.
+    const float angle = (v.pan + 1.0f) * 0.25f * 3.14159265f;
+    auto side = [](float f) { return static_cast<Uint8>(std::lround(std::min(f * 1.41421356f, 1.0f) * 255.0f)); };
+    Mix_SetPanning(channel, side(std::cos(angle)), side(std::sin(angle)));
+  }
+
   std::string driver_;
+  std::array<Voice, kChannels> voices_{};
+  float master_ = 1.0f, music_ = 1.0f, effects_ = 1.0f;
   std::unordered_map<const Clip*, CachedChunk> cache_;
   std::array<std::uint64_t, kChannels> started_{};  // serial of the sound on each channel
   std::uint64_t serial_ = 0;

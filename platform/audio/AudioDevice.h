@@ -19,6 +19,9 @@ namespace horde::audio {
 using VoiceId = std::uint64_t;
 inline constexpr VoiceId kNoVoice = 0;
 
+/// Which volume of the player's settings a sound is heard on.
+enum class SoundGroup { Effects, Music };
+
 class AudioDevice {
  public:
   /// Simultaneous sounds; when all are busy a new sound takes the oldest one's channel.
@@ -30,12 +33,17 @@ class AudioDevice {
 
   virtual ~AudioDevice() = default;
 
-  /// Starts `clip` at `volume` (0..1, clamped); `loop` repeats it until stopped. The clip must
-  /// stay alive, unmodified, until release(clip) or the device closes. An empty clip gives
-  /// kNoVoice.
-  virtual VoiceId play(const Clip& clip, bool loop, float volume) = 0;
+  /// Starts `clip` at `volume` (0..1, clamped), centred and at full gain; `loop` repeats it
+  /// until stopped. The clip must stay alive, unmodified, until release(clip) or the device
+  /// closes. An empty clip gives kNoVoice.
+  virtual VoiceId play(const Clip& clip, bool loop, float volume, SoundGroup group = SoundGroup::Effects) = 0;
   virtual void stop(VoiceId voice) = 0;
   virtual void set_volume(VoiceId voice, float volume) = 0;
+  /// Where the sound is heard from: `gain` (0..1) is its distance fall-off, `pan` runs from -1
+  /// (left) through 0 (centre) to 1 (right). Equal-power panning.
+  virtual void place(VoiceId voice, float gain, float pan) = 0;
+  /// The player's volumes (0..1 each): every sound is heard at master times its group's volume.
+  virtual void set_mix(float master, float music, float effects) = 0;
   /// Stops every sound.
   virtual void stop_all() = 0;
   /// Drops the converted copy of `clip`, stopping its sounds; call before the clip goes away.

@@ -10,6 +10,7 @@ struct SoundClip {
   std::string name;
   audio::Clip clip;
   float length = 0.0f;  // seconds
+  bool music = false;   // made of tracks of notes: heard on the music volume, everywhere alike
 };
 
 }  // namespace horde

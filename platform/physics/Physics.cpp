@@ -294,6 +294,24 @@ void ScenePhysics::advance(double game_dt) {
   }
 }
 
+std::uint32_t Physics::body_handle(const Collider& collider) {
+  const RigidBody* rb = collider.body();
+  return rb ? rb->handle_ : collider.handle_;
+}
+
+std::pair<float, float> ScenePhysics::capsule_size(const Collider& capsule) {
+  const Vec3 scale = abs_scale(capsule.object());
+  const float radius = std::max(capsule.radius * std::max(scale.x, scale.z), 0.001f);
+  return {radius, std::max(capsule.height * scale.y, 2.0f * radius)};
+}
+
+std::optional<physics::SweepHit> ScenePhysics::sweep(const Collider& capsule, Vec3 from, Vec3 to) {
+  impl_->sync_poses();
+  const physics::BodyId own = body_handle(capsule);
+  const auto [radius, height] = capsule_size(capsule);
+  return impl_->world.sweep_capsule(from, to, radius, height, own, capsule.layer);
+}
+
 // Collider ---------------------------------------------------------------------------------------
 
 RigidBody* Collider::body() const { return owning_body(object()); }

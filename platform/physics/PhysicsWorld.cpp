@@ -846,6 +846,55 @@ struct PhysicsWorld::Impl {
     return hit;
   }
 
+  struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
+    const Impl& impl;
+    std::uint32_t ignore_slot;
+    std::uint32_t layer;
+    btVector3 motion;
+
+    ClosestSweep(const Impl& owner, const btVector3& from, const btVector3& to, std::uint32_t ignore, int on_layer)
+        : ClosestConvexResultCallback(from, to), impl(owner), ignore_slot(ignore),
+          layer(static_cast<std::uint32_t>(std::clamp(on_layer, 0, 31))), motion(to - from) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask)) return false;
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (static_cast<std::uint32_t>(object->getUserIndex()) == ignore_slot) return false;
+      return (impl.pair_filter.layers_meeting[layer] >> object->getUserIndex3()) & 1u;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normal_in_world) override {
+      const btVector3 normal = normal_in_world ? result.m_hitNormalLocal
+                                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+      // A surface the capsule leaves (or slides along) must not hold it: it may start touching.
+      if (normal.dot(motion) >= -1e-6f * motion.length()) return m_closestHitFraction;
+      return ClosestConvexResultCallback::addSingleResult(result, true);
+    }
+  };
+
+  std::optional<SweepHit> sweep_capsule(glm::vec3 from, glm::vec3 to, float radius, float height, BodyId ignore,
+                                        int layer) {
+    if (!(radius > 0.0f) || from == to) return std::nullopt;
+    flush_dirty(/*static_only=*/false);
+    btCapsuleShape capsule(radius, std::max(height - 2.0f * radius, 0.0f));
+    const btTransform start(btQuaternion::getIdentity(), to_bt(from));
+    const btTransform end(btQuaternion::getIdentity(), to_bt(to));
+    const std::uint32_t ignore_slot = find(ignore) ? slot_of(ignore) : ~0u;
+    ClosestSweep callback(*this, start.getOrigin(), end.getOrigin(), ignore_slot, layer);
+    callback.m_collisionFilterGroup = Query;
+    callback.m_collisionFilterMask = kAllSolids;
+    world.convexSweepTest(&capsule, start, end, callback, 0.0f);
+    if (!callback.hasHit()) return std::nullopt;
+    SweepHit hit;
+    hit.fraction = std::clamp(static_cast<float>(callback.m_closestHitFraction), 0.0f, 1.0f);
+    glm::vec3 normal = to_glm(callback.m_hitNormalWorld);
+    const float length = glm::length(normal);
+    hit.normal = length > 0.0f ? normal / length : glm::normalize(from - to);
+    hit.point = to_glm(callback.m_hitPointWorld);
+    hit.body = id_of(static_cast<std::uint32_t>(callback.m_hitCollisionObject->getUserIndex()));
+    return hit;
+  }
+
   struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const Impl& impl;
     const btCollisionObject* query;
@@ -990,6 +1039,11 @@ void PhysicsWorld::set_layers_collide(int a, int b, bool collide) {
     meeting[ua] &= ~(1u << b);
     meeting[ub] &= ~(1u << a);
   }
+}
+
+std::optional<SweepHit> PhysicsWorld::sweep_capsule(glm::vec3 from, glm::vec3 to, float radius, float height,
+                                                    BodyId ignore, int layer) const {
+  return impl_->sweep_capsule(from, to, radius, height, ignore, layer);
 }
 
 std::vector<ShapeRef> PhysicsWorld::sphere_overlap(glm::vec3 centre, float radius) const {

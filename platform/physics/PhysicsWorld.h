@@ -114,6 +114,14 @@ struct RayHit {
   std::uint64_t shape_user = 0;
 };
 
+/// Where a swept capsule first meets a solid shape.
+struct SweepHit {
+  float fraction = 1.0f;   ///< Along the sweep, 0 at its start and 1 at its end.
+  glm::vec3 normal{0.0f};  ///< Unit surface normal, facing against the motion.
+  glm::vec3 point{0.0f};   ///< Where the two touch.
+  BodyId body = kNoBody;
+};
+
 /// Two shapes that began touching during the last step.
 struct ContactBegin {
   ShapeRef a, b;   ///< Ordered by body slot then shape index; neither side is special.
@@ -194,6 +202,14 @@ class PhysicsWorld {
   /// solid shapes filter by the layer of its first solid. Call before adding bodies: pairs
   /// already found are not dropped.
   void set_layers_collide(int a, int b, bool collide);
+
+  /// Sweeps an upright capsule (total height `height`, caps included) with its centre from
+  /// `from` to `to` against the enabled solid shapes of other bodies: triggers, the shapes of
+  /// `ignore` and shapes on layers that do not collide with `layer` are passed through. Surfaces
+  /// the capsule moves away from are passed through as well, so a capsule resting on a floor or
+  /// against a wall can always leave it. The closest hit, or nothing.
+  std::optional<SweepHit> sweep_capsule(glm::vec3 from, glm::vec3 to, float radius, float height,
+                                        BodyId ignore, int layer) const;
 
   /// Every enabled shape that overlaps the sphere, triggers and every layer included, each
   /// once, sorted by body id then shape index.

@@ -148,6 +148,7 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
   if (std::string error = audio::validate(d); !error.empty()) r.context().fail(error);
   out->clip = audio::synthesise(d);
   out->length = out->clip.duration();
+  out->music = !d.tracks.empty();
   return out;
 }
 

@@ -134,6 +134,7 @@ void SoundSource::describe(ComponentBuilder<SoundSource>& c) {
   c.field("volume", &SoundSource::volume).rule(non_negative());
   c.field("loop", &SoundSource::loop);
   c.field("playOnStart", &SoundSource::play_on_start);
+  c.field("spatial", &SoundSource::spatial);
   c.state("plays", &SoundSource::play_count_);
   c.state("playing", &SoundSource::playing_);
 }

@@ -43,9 +43,11 @@ RunningScene::~RunningScene() {
 
 Physics& RunningScene::physics() { return *physics_; }
 audio::AudioDevice& RunningScene::audio() { return runtime_->audio(); }
-void RunningScene::queue_call(const OperationBinding& binding, int argument, bool use_argument) {
-  runtime_->queue_call(binding, argument, use_argument);
+const audio::Listener& RunningScene::listener() const { return runtime_->listener(); }
+void RunningScene::queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record) {
+  runtime_->queue_call(binding, argument, use_argument, record);
 }
+void RunningScene::note_ui_action(const UiAction& action) { runtime_->note_ui_action(action); }
 Navigation& RunningScene::navigation() { return *navigation_; }
 
 SceneObject& RunningScene::create_object(std::string name) {

@@ -16,7 +16,11 @@ namespace horde {
 class Behaviour;
 class Component;
 struct OperationBinding;
-namespace audio { class AudioDevice; }
+struct UiAction;
+namespace audio {
+class AudioDevice;
+struct Listener;
+}  // namespace audio
 class Runtime;
 class RoutineScheduler;
 class SceneNavigation;
@@ -61,8 +65,12 @@ class RunningScene final : public Scene {
 
   // The runtime's services, as components reach them through their scene -------------------------
   audio::AudioDevice& audio();
-  /// Queues a button or dropdown operation for the start of the next frame.
-  void queue_call(const OperationBinding& binding, int argument, bool use_argument);
+  /// Where the player hears from this frame.
+  const audio::Listener& listener() const;
+  /// Queues a button or dropdown operation for the start of the next frame; see Runtime::queue_call.
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
+  /// Tells a replay what the player did to a control; see Runtime::note_ui_action.
+  void note_ui_action(const UiAction& action);
 
   // Hooks of objects, components and physics -----------------------------------------------------
   void on_active_changed(SceneObject& object, bool active);
@@ -72,6 +80,10 @@ class RunningScene final : public Scene {
   /// Components that want a late update each frame (animation, effects, sound bookkeeping).
   void add_late_update(Component& c);
   void remove_late_update(Component& c);
+  /// Buttons and dropdowns, so the runtime can tell when a screen with buttons is up.
+  void add_ui_control(Component& c) { ui_controls_.push_back(&c); }
+  void remove_ui_control(Component& c) { std::erase(ui_controls_, &c); }
+  const std::vector<Component*>& ui_controls() const { return ui_controls_; }
   /// Grows whenever any object's pose changes; lets physics skip syncing an unchanged world.
   std::uint64_t pose_epoch() const { return pose_epoch_; }
   void touch_poses() { ++pose_epoch_; }
@@ -88,6 +100,7 @@ class RunningScene final : public Scene {
   std::vector<std::shared_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
   std::vector<Component*> late_update_;
+  std::vector<Component*> ui_controls_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

@@ -4,6 +4,8 @@
 
 #include "platform/Registry.h"
 #include "scene/RunningScene.h"
+#include "ui/Screens.h"
+#include "ui/UiAction.h"
 
 namespace horde {
 
@@ -33,22 +35,62 @@ bool OperationBinding::invoke(int argument_override, bool use_override) const {
 }
 
 namespace {
-void queue(Component& c, const std::vector<OperationBinding>& bindings, int argument, bool use_argument) {
-  RunningScene& scene = RunningScene::of(c.object().scene());
-  for (const auto& b : bindings) scene.queue_call(b, argument, use_argument);
+
+// Which control of its type on its object, so that a replay finds the same one.
+template <class T>
+int index_on_object(const T& control) {
+  for (int i = 0;; ++i) {
+    const T* found = control.object().template find<T>(static_cast<std::size_t>(i));
+    if (!found || found == &control) return found ? i : 0;
+  }
 }
+
+// The action is what a replay records; the calls it queues come back when the replay repeats it.
+template <class T>
+void act(T& control, UiAction::Kind kind, const std::vector<OperationBinding>& bindings, int value, bool use_value) {
+  RunningScene& scene = RunningScene::of(control.object().scene());
+  UiAction action;
+  action.kind = kind;
+  action.object = control.object().id();
+  action.name = control.object().name();
+  action.component = index_on_object(control);
+  action.value = value;
+  scene.note_ui_action(action);
+  for (const auto& b : bindings) scene.queue_call(b, value, use_value, /*record=*/false);
+}
+
 }  // namespace
 
 void Button::click() {
   ++clicks_;
-  queue(*this, on_click, 0, false);
+  act(*this, UiAction::Kind::Click, on_click, 0, false);
 }
-void Button::press() { queue(*this, on_press, 0, false); }
-void Button::release() { queue(*this, on_release, 0, false); }
+void Button::press() { act(*this, UiAction::Kind::Press, on_press, 0, false); }
+void Button::release() { act(*this, UiAction::Kind::Release, on_release, 0, false); }
+void Button::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
+void Button::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
 
 void Dropdown::choose(int index) {
   selected = index;
-  queue(*this, on_change, index, true);
+  act(*this, UiAction::Kind::Choose, on_change, index, true);
+}
+void Dropdown::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
+void Dropdown::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+
+bool shown_on_screen(const Component& control) {
+  const SceneObject& o = control.object();
+  if (!o.active_in_scene()) return false;
+  for (const SceneObject* p = &o; p; p = p->parent()) {
+    if (const Canvas* canvas = p->find<Canvas>()) return canvas->enabled;
+  }
+  return false;
+}
+
+bool screen_with_buttons_up(const RunningScene& scene) {
+  for (const Component* c : scene.ui_controls()) {
+    if (shown_on_screen(*c)) return true;
+  }
+  return false;
 }
 
 }  // namespace horde

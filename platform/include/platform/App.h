@@ -1,6 +1,8 @@
 #pragma once
-// The `horde` program: the windowed game, and the headless runner
+// The `horde` program: the windowed game (`horde [options]`), and the headless runner
 //   horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]
+//   horde run --replay FILE [--dump FILE]
+// `horde --help` lists every option.
 
 #include <filesystem>
 

@@ -2,6 +2,10 @@
 // Sound sources. A clip is synthesised from a short description in the scene file or read
 // from a WAV file. Playing a sound that is playing restarts it from its beginning. Sounds run
 // in real time (they go on at time scale 0). With no sound device the bookkeeping is the same.
+//
+// A sound is heard where its object is, from the player's camera: panned to its side and
+// fainter with distance (full up to 2 m, then falling as 2 / distance, silent from 80 m).
+// Music (a clip made of tracks of notes) and sources marked not spatial are heard evenly.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +24,7 @@ class SoundSource : public Component {
   float volume = 1.0f;
   bool loop = false;
   bool play_on_start = false;  // plays when its object first becomes active
+  bool spatial = true;         // false: heard evenly wherever the player is (interface sounds)
 
   /// Plays the clip from its beginning.
   void play();
@@ -36,6 +41,8 @@ class SoundSource : public Component {
   void on_active_changed(bool active) override;
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
+  void place();
+
   std::shared_ptr<const SoundClip> clip_;
   bool playing_ = false;
   bool started_once_ = false;

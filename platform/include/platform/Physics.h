@@ -131,6 +131,8 @@ class Physics {
  protected:
   struct Impl;
   explicit Physics(std::unique_ptr<Impl> impl);
+  /// The physics-world body a collider is part of (0 before it is built).
+  static std::uint32_t body_handle(const Collider& collider);
   ~Physics();
   Physics(const Physics&) = delete;
   Physics& operator=(const Physics&) = delete;

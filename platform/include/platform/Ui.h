@@ -69,6 +69,9 @@ class Button : public Component {
   int clicks() const { return clicks_; }
 
  private:
+  // Runtime hooks.
+  void on_attach() override;
+  void on_detach() override;
   int clicks_ = 0;
 };
 
@@ -82,6 +85,11 @@ class Dropdown : public Component {
 
   /// Selects an entry as the player would; listeners get the index at the next frame start.
   void choose(int index);
+
+ private:
+  // Runtime hooks.
+  void on_attach() override;
+  void on_detach() override;
 };
 
 }  // namespace horde

@@ -1,0 +1,59 @@
+#pragma once
+// The player's walking and looking, part of every frame so that a replay run headless moves
+// the player exactly as the window did. It drives the object tagged "Player" by its capsule
+// collider, swept through the physics world (no dynamic body): W, A, S, D walk relative to the
+// player's heading, Space jumps, gravity pulls, a step up to `step_height` is climbed, walls,
+// props, other bodies and closed doors stop it and it slides along them; a deactivated door
+// is out of the physics world and lets it pass. The look delta turns the player about the
+// vertical and pitches its camera (the Camera in its subtree), clamped short of straight up and
+// down.
+//
+// It stays out of the way until the first frame of a scene that brings a walking key, Space or
+// a look delta: until then the player stays where the scene or a script placed it, so runs
+// that never walk are unchanged. It does nothing at time scale 0, and nothing while a screen
+// with buttons is up (the pointer is free then).
+
+#include "platform/Math.h"
+
+namespace horde {
+
+class Input;
+class RunningScene;
+class SceneObject;
+
+struct FirstPersonTuning {
+  float walk_speed = 5.0f;      // metres per second
+  float jump_speed = 5.0f;      // metres per second upwards at take-off
+  float gravity = 9.81f;        // metres per second squared, downwards
+  float step_height = 0.35f;    // metres climbed without a jump
+  float walkable_slope = 0.7f;  // least normal.y of ground the player stands on (about 45 degrees)
+  float pitch_limit = 85.0f;    // degrees up or down from level
+  float skin = 0.01f;           // gap kept to every surface, so sweeps never start inside one
+};
+
+class FirstPersonController {
+ public:
+  explicit FirstPersonController(FirstPersonTuning tuning = {}) : tuning_(tuning) {}
+
+  /// Forgets the last scene's player (call when a scene starts).
+  void reset() { *this = FirstPersonController(tuning_); }
+
+  /// One frame. `look` is in degrees: x turns right, y pitches up. `dt` is the frame's game
+  /// time; `time_scale` the clock's scale.
+  void update(RunningScene& scene, const Input& input, glm::vec2 look, float dt, float time_scale);
+
+  bool grounded() const { return grounded_; }
+  bool engaged() const { return engaged_; }
+  const FirstPersonTuning& tuning() const { return tuning_; }
+
+ private:
+  void turn(SceneObject& player, glm::vec2 look);
+
+  FirstPersonTuning tuning_;
+  bool engaged_ = false;
+  bool grounded_ = false;
+  float vertical_speed_ = 0.0f;
+  float ground_height_ = 0.0f;  // where the last flat ground touched the player's foot
+};
+
+}  // namespace horde

@@ -1,0 +1,277 @@
+#include "app/Replay.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace horde {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxLine = 64 * 1024;
+constexpr std::size_t kMaxKeys = 256;
+constexpr std::size_t kMaxActions = 64;
+constexpr std::size_t kMaxName = 256;
+constexpr float kMaxLook = 10000.0f;
+
+struct Bad {
+  std::string why;
+};
+
+constexpr const char* kKindNames[] = {"click", "press", "release", "choose", "call"};
+
+const char* kind_name(UiAction::Kind kind) { return kKindNames[static_cast<int>(kind)]; }
+
+std::string text(const json& j, const char* key, bool required = true) {
+  if (!j.contains(key)) {
+    if (required) throw Bad{std::string("a UI action needs \"") + key + "\""};
+    return {};
+  }
+  if (!j[key].is_string()) throw Bad{std::string("\"") + key + "\" must be a string"};
+  std::string s = j[key].get<std::string>();
+  if (s.size() > kMaxName) throw Bad{std::string("\"") + key + "\" is longer than 256 characters"};
+  return s;
+}
+
+long long integer(const json& j, const char* key, long long lo, long long hi, bool required = true) {
+  if (!j.contains(key)) {
+    if (required) throw Bad{std::string("a UI action needs \"") + key + "\""};
+    return 0;
+  }
+  if (!j[key].is_number_integer()) throw Bad{std::string("\"") + key + "\" must be a whole number"};
+  const long long v = j[key].get<long long>();
+  if (v < lo || v > hi) throw Bad{std::string("\"") + key + "\" is out of range"};
+  return v;
+}
+
+UiAction read_action(const json& j) {
+  if (!j.is_object()) throw Bad{"a UI action must be an object"};
+  UiAction a;
+  const std::string kind = text(j, "kind");
+  bool known = false;
+  for (int k = 0; k < 5; ++k) {
+    if (kind == kKindNames[k]) {
+      a.kind = static_cast<UiAction::Kind>(k);
+      known = true;
+    }
+  }
+  if (!known) throw Bad{"unknown UI action '" + kind + "'"};
+  a.object = static_cast<std::uint32_t>(integer(j, "object", 0, UINT32_MAX));
+  a.name = text(j, "name");
+  a.component = static_cast<int>(integer(j, "component", 0, 1023, false));
+  const bool needs_value = a.kind == UiAction::Kind::Choose || a.kind == UiAction::Kind::Call;
+  a.value = static_cast<int>(integer(j, "value", INT32_MIN, INT32_MAX, needs_value));
+  if (a.kind == UiAction::Kind::Call) {
+    a.class_name = text(j, "class");
+    a.operation = text(j, "operation");
+    a.use_value = true;
+  }
+  return a;
+}
+
+json write_action(const UiAction& a) {
+  json j{{"kind", kind_name(a.kind)}, {"object", a.object}, {"name", a.name}};
+  if (a.component != 0) j["component"] = a.component;
+  if (a.kind == UiAction::Kind::Choose || a.kind == UiAction::Kind::Call) j["value"] = a.value;
+  if (a.kind == UiAction::Kind::Call) {
+    j["class"] = a.class_name;
+    j["operation"] = a.operation;
+  }
+  return j;
+}
+
+float finite(const json& v, const char* what, float limit) {
+  if (!v.is_number()) throw Bad{std::string(what) + " must be a number"};
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > limit) throw Bad{std::string(what) + " is out of range"};
+  return static_cast<float>(d);
+}
+
+}  // namespace
+
+std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::string& why) {
+  try {
+    json j;
+    try {
+      j = json::parse(line);
+    } catch (const json::exception&) {
+      throw Bad{"not a JSON object"};
+    }
+    if (!j.is_object()) throw Bad{"not a JSON object"};
+    for (const auto& [key, value] : j.items()) {
+      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump")
+        throw Bad{"unknown member \"" + key + "\""};
+    }
+    ReplayFrame f;
+    if (!j.contains("dt")) throw Bad{"a frame needs \"dt\""};
+    f.dt = finite(j["dt"], "dt", 1.0f);
+    if (!(f.dt > 0.0f)) throw Bad{"dt must be above 0 and at most 1"};
+    if (j.contains("keys")) {
+      const json& keys = j["keys"];
+      if (!keys.is_array()) throw Bad{"\"keys\" must be a list"};
+      if (keys.size() > kMaxKeys) throw Bad{"more than 256 key edges in one frame"};
+      for (const json& k : keys) {
+        if (!k.is_array() || k.size() != 2 || !k[0].is_string() || !k[1].is_boolean())
+          throw Bad{"a key edge is [KEY, true|false]"};
+        const auto key = parse_key(k[0].get<std::string>());
+        if (!key || *key == Key::None) throw Bad{"unknown key '" + k[0].get<std::string>() + "'"};
+        f.keys.push_back({*key, k[1].get<bool>()});
+      }
+    }
+    if (j.contains("look")) {
+      const json& look = j["look"];
+      if (!look.is_array() || look.size() != 2) throw Bad{"\"look\" is [DX, DY]"};
+      f.look = {finite(look[0], "look", kMaxLook), finite(look[1], "look", kMaxLook)};
+    }
+    if (j.contains("ui")) {
+      const json& ui = j["ui"];
+      if (!ui.is_array()) throw Bad{"\"ui\" must be a list"};
+      if (ui.size() > kMaxActions) throw Bad{"more than 64 UI actions in one frame"};
+      for (const json& a : ui) f.ui.push_back(read_action(a));
+    }
+    if (j.contains("dump")) {
+      if (!j["dump"].is_boolean()) throw Bad{"\"dump\" must be true or false"};
+      f.dump = j["dump"].get<bool>();
+    }
+    return f;
+  } catch (const Bad& b) {
+    why = b.why;
+    return std::nullopt;
+  }
+}
+
+std::string format_replay_frame(const ReplayFrame& f) {
+  json j;
+  j["dt"] = f.dt;
+  if (!f.keys.empty()) {
+    json keys = json::array();
+    for (const KeyEvent& k : f.keys) keys.push_back(json::array({key_name(k.key), k.down}));
+    j["keys"] = std::move(keys);
+  }
+  if (f.look != glm::vec2(0.0f)) j["look"] = json::array({f.look.x, f.look.y});
+  if (!f.ui.empty()) {
+    json ui = json::array();
+    for (const UiAction& a : f.ui) ui.push_back(write_action(a));
+    j["ui"] = std::move(ui);
+  }
+  if (f.dump) j["dump"] = true;
+  return j.dump();
+}
+
+// Writer ------------------------------------------------------------------------------------------
+
+std::unique_ptr<ReplayWriter> ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& header,
+                                                 std::string& error) {
+  auto w = std::unique_ptr<ReplayWriter>(new ReplayWriter());
+  w->out_.open(file, std::ios::trunc);
+  if (!w->out_) {
+    error = "cannot write the replay file " + file.string();
+    return nullptr;
+  }
+  w->out_ << json{{"replay", "horde"}, {"version", kReplayVersion}, {"scene", header.scene}, {"seed", header.seed}}.dump()
+          << '\n';
+  return w;
+}
+
+void ReplayWriter::write(const ReplayFrame& frame) { out_ << format_replay_frame(frame) << '\n'; }
+
+bool ReplayWriter::finish() {
+  out_.flush();
+  return static_cast<bool>(out_);
+}
+
+// Reader ------------------------------------------------------------------------------------------
+
+std::string ReplayReader::where() const { return file_.string() + ":" + std::to_string(line_); }
+
+bool ReplayReader::read_line(std::string& line, std::string& error) {
+  line.clear();
+  // Read by hand up to the limit: a file with no line breaks must not be read whole.
+  char c;
+  while (in_.get(c)) {
+    if (c == '\n') break;
+    if (line.size() >= kMaxLine) {
+      ++line_;
+      error = where() + ": line longer than 64 KiB";
+      return false;
+    }
+    line.push_back(c);
+  }
+  if (line.empty() && !in_) return false;
+  ++line_;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::unique_ptr<ReplayReader> ReplayReader::open(const std::filesystem::path& file, std::string& error) {
+  auto r = std::unique_ptr<ReplayReader>(new ReplayReader());
+  r->file_ = file;
+  r->in_.open(file, std::ios::binary);
+  if (!r->in_) {
+    error = "cannot read the replay file " + file.string();
+    return nullptr;
+  }
+  std::string line;
+  if (!r->read_line(line, error)) {
+    if (error.empty()) error = file.string() + ":1: empty file, not a replay";
+    return nullptr;
+  }
+  try {
+    const json j = json::parse(line);
+    if (!j.is_object() || j.value("replay", "") != "horde") throw Bad{"not a horde replay (no {\"replay\": \"horde\", ...} line)"};
+    if (!j.contains("version") || !j["version"].is_number_integer()) throw Bad{"no format version"};
+    if (j["version"].get<long long>() != kReplayVersion)
+      throw Bad{"format version " + j["version"].dump() + ", this build reads version " + std::to_string(kReplayVersion)};
+    if (!j.contains("scene") || !j["scene"].is_number_integer() || j["scene"].get<long long>() < 0 ||
+        j["scene"].get<long long>() > 1000)
+      throw Bad{"\"scene\" must be a build index"};
+    r->header_.scene = j["scene"].get<int>();
+    if (j.contains("seed")) {
+      if (!j["seed"].is_number_unsigned()) throw Bad{"\"seed\" must be a whole number from 0"};
+      r->header_.seed = j["seed"].get<std::uint64_t>();
+    }
+  } catch (const json::exception&) {
+    error = r->where() + ": not a horde replay (the first line is not JSON)";
+    return nullptr;
+  } catch (const Bad& b) {
+    error = r->where() + ": " + b.why;
+    return nullptr;
+  }
+  return r;
+}
+
+bool ReplayReader::next(ReplayFrame& frame, std::string& error) {
+  std::string line;
+  while (read_line(line, error)) {
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;  // a blank line ends nothing
+    std::string why;
+    auto parsed = parse_replay_frame(line, why);
+    if (!parsed) {
+      error = where() + ": " + why;
+      return false;
+    }
+    frame = std::move(*parsed);
+    return true;
+  }
+  return false;
+}
+
+// Playing back ------------------------------------------------------------------------------------
+
+FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
+  FrameInput in(frame.dt);
+  in.keys = frame.keys;
+  in.look = frame.look;
+  if (!frame.ui.empty()) {
+    in.before = [&frame, &warning](Runtime& runtime) {
+      for (const UiAction& a : frame.ui) {
+        const std::string why = runtime.apply_ui_action(a);
+        if (!why.empty()) warning += "replay " + std::string(kind_name(a.kind)) + ": " + why + "\n";
+      }
+    };
+  }
+  return in;
+}
+
+}  // namespace horde

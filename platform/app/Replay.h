@@ -1,0 +1,89 @@
+#pragma once
+// Replays: what the window fed each frame, written as it plays and read back by the headless
+// runner, which then runs the same frames to the same state. JSON lines:
+//
+//   {"replay": "horde", "version": 1, "scene": 0, "seed": 1}
+//   {"dt": 0.016667, "keys": [["w", true], ["Mouse0", false]], "look": [1.5, -0.25],
+//    "ui": [{"kind": "click", "object": 12, "name": "StartButton", "component": 0}], "dump": true}
+//
+// The first line names the format, its version, the build index the game started in and the
+// seed. Then one line per frame, in order: its real length in seconds, its key edges in the
+// order they arrived (key names as in input scripts; true is down), the look delta in degrees
+// (x turns right, y pitches up), what the player did on screen before it (click, press,
+// release or choose a button or dropdown, or a call queued from outside a frame; see
+// UiAction), and whether a dump was written after it. Empty members are left out.
+//
+// Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
+// a frame at most 256 key edges and 64 UI actions, a name at most 256 characters; dt lies in
+// (0, 1] and each look component within +-10000 degrees.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Runtime.h"
+
+namespace horde {
+
+struct ReplayHeader {
+  int scene = 0;
+  std::uint64_t seed = 1;
+};
+
+struct ReplayFrame {
+  float dt = 1.0f / 60.0f;
+  std::vector<KeyEvent> keys;
+  glm::vec2 look{0.0f};
+  std::vector<UiAction> ui;
+  bool dump = false;
+};
+
+inline constexpr int kReplayVersion = 1;
+
+/// Writes a replay as the game plays; each frame is one line.
+class ReplayWriter {
+ public:
+  /// Creates (truncates) the file and writes the header; nullptr with `error` set when it cannot.
+  static std::unique_ptr<ReplayWriter> open(const std::filesystem::path& file, const ReplayHeader& header,
+                                            std::string& error);
+  void write(const ReplayFrame& frame);
+  /// Flushes; false when something could not be written.
+  bool finish();
+
+ private:
+  std::ofstream out_;
+};
+
+/// Reads a replay line by line. Errors read "FILE:LINE: why".
+class ReplayReader {
+ public:
+  /// Opens the file and reads its header.
+  static std::unique_ptr<ReplayReader> open(const std::filesystem::path& file, std::string& error);
+  const ReplayHeader& header() const { return header_; }
+  /// The next frame; false at the end of the file or on a bad line (then `error` is set).
+  bool next(ReplayFrame& frame, std::string& error);
+
+ private:
+  bool read_line(std::string& line, std::string& error);
+  std::string where() const;
+
+  std::filesystem::path file_;
+  std::ifstream in_;
+  ReplayHeader header_;
+  long long line_ = 0;
+};
+
+/// One frame line, or nothing with `why` set.
+std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::string& why);
+std::string format_replay_frame(const ReplayFrame& frame);
+
+/// The frame input of a replayed frame: its time, keys and look, and its UI actions repeated
+/// before the frame runs. An action that finds nothing to act on adds a line to `warning`,
+/// which must outlive the frame.
+FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning);
+
+}  // namespace horde

@@ -1,0 +1,55 @@
+#pragma once
+// The platform's own screens over the game: the pause screen (Escape during play), the
+// settings screen (from the pause screen or the main menu's Settings button), and that button.
+// They are not part of any scene: the game is frozen (no frames run) while one is open, so they
+// leave no trace in a replay. Drawn with Dear ImGui in a context of its own, beside the UI
+// drawer's.
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "app/Settings.h"
+
+namespace horde::render {
+class GraphicsContext;
+}
+
+namespace horde {
+
+class SettingsScreen {
+ public:
+  enum class Page { None, Pause, Settings };
+
+  explicit SettingsScreen(const render::GraphicsContext& context);
+  ~SettingsScreen();
+  SettingsScreen(const SettingsScreen&) = delete;
+  SettingsScreen& operator=(const SettingsScreen&) = delete;
+
+  struct Outcome {
+    bool resume = false;            // the pause screen closed: play on
+    bool quit = false;              // quit the game
+    bool settings_changed = false;  // a value moved this frame: apply it
+    bool settings_closed = false;   // the settings page closed: save
+    bool pointer_over = false;      // the pointer is on one of these screens
+  };
+
+  Page page() const { return page_; }
+  bool open() const { return page_ != Page::None; }
+  void show(Page page);
+  /// Escape: settings go back to where they came from, the pause screen resumes.
+  Outcome back();
+
+  /// Draws the open page, or with `menu_button` the main menu's Settings button, over the
+  /// framebuffer of `size` pixels. The pointer is in framebuffer pixels.
+  Outcome draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down, float real_dt,
+               bool menu_button);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Page page_ = Page::None;
+  Page settings_from_ = Page::None;
+};
+
+}  // namespace horde

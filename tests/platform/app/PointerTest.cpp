@@ -1,0 +1,37 @@
+// The pointer as the dump tells it, headless: free while a screen with buttons is up, captured
+// for looking otherwise; and the player does not walk while it is free.
+
+#include <gtest/gtest.h>
+
+#include "platform/SceneObject.h"
+#include "support/Play.h"
+
+namespace horde::testing {
+namespace {
+
+TEST(Pointer, FreeOnScreensWithButtonsCapturedInPlayAndThePlayerStaysPutMeanwhile) {
+  PlaySession play(HORDE_CONTENT_DIR);
+  play.runtime.open_scene(0);
+  EXPECT_TRUE(play.runtime.pointer_visible()) << "main menu";
+
+  play.runtime.open_scene(1);
+  play.frame();
+  EXPECT_FALSE(play.runtime.pointer_visible()) << "playing";
+
+  play.tap(Key::Alpha0);  // the winner screen, with its buttons
+  EXPECT_TRUE(play.runtime.pointer_visible()) << "winner screen";
+  play.runtime.clock().set_scale(1.0f);  // even if time ran on, the player is not steered
+  const Vec3 at = play.obj("Player").position();
+  play.frame({Key::W});
+  play.frames(30);
+  EXPECT_EQ(play.obj("Player").position(), at);
+
+  play.call("Controller", "kontrol", "Restartla");
+  play.frame();
+  EXPECT_FALSE(play.runtime.pointer_visible()) << "playing again";
+  play.frames(30);  // W is still held
+  EXPECT_GT(play.obj("Player").position().z, at.z + 1.0f);
+}
+
+}  // namespace
+}  // namespace horde::testing

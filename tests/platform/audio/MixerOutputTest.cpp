@@ -1,0 +1,169 @@
+// Sound reaches the mixer's output: SDL's disk driver writes what the mixer mixes to a file,
+// and the first level, played in real time, is heard there: its music, a rifle shot, and the
+// shot placed and weighed by the player's volumes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "app/Runtime.h"
+#include "audio/AudioDevice.h"
+#include "audio/Clip.h"
+#include "audio/ClipDesc.h"
+#include "audio/Placement.h"
+#include "support/CoreRuntime.h"
+
+namespace horde {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kFrameBytes = 4;  // 16-bit stereo
+
+struct Recording {
+  std::vector<std::int16_t> samples;  // interleaved left, right
+  std::size_t shot_at = 0;            // stereo frame the file had reached when the shot was fired
+
+  // Root mean square of both channels over [from, to) seconds after `start`.
+  double rms(std::size_t start, double from, double to, int channel = -1) const {
+    const auto at = [&](double seconds) {
+      const double frame = static_cast<double>(start) + seconds * audio::kSampleRate;
+      return static_cast<std::size_t>(std::clamp(frame, 0.0, static_cast<double>(samples.size() / 2)));
+    };
+    const std::size_t first = at(from), last = at(to);
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (std::size_t f = first; f < last; ++f) {
+      for (int c = 0; c < 2; ++c) {
+        if (channel >= 0 && c != channel) continue;
+        const double v = samples[2 * f + static_cast<std::size_t>(c)];
+        sum += v * v;
+        ++n;
+      }
+    }
+    return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+  }
+};
+
+// Plays the first level for `before` seconds, fires once, plays on for `after` seconds, all in
+// real time, with the mixer writing to a file.
+Recording record_level(float music, float effects, double before, double after, const std::string& name) {
+  const auto file = testing::scratch_dir() / (name + ".raw");
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  Recording out;
+  {
+    Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, true});
+    EXPECT_EQ(runtime.audio().driver(), "disk");
+    runtime.audio().set_mix(1.0f, music, effects);
+    runtime.open_scene(1);
+    const auto frame = std::chrono::microseconds(16667);
+    auto play_for = [&](double seconds, std::vector<KeyEvent> first_keys) {
+      const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+      auto next = Clock::now();
+      while (Clock::now() < until) {
+        FrameInput in(1.0f / 60.0f);
+        in.keys = std::move(first_keys);
+        first_keys.clear();
+        runtime.frame(in);
+        next += frame;
+        std::this_thread::sleep_until(next);
+      }
+    };
+    play_for(before, {});
+    std::error_code ec;
+    out.shot_at = static_cast<std::size_t>(std::filesystem::file_size(file, ec) / kFrameBytes);
+    play_for(after, {{Key::Mouse0, true}, {Key::Mouse0, false}});
+  }  // the device closes and the file is complete
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  std::ifstream in(file, std::ios::binary);
+  const auto bytes = std::filesystem::file_size(file);
+  out.samples.resize(bytes / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(out.samples.data()), static_cast<std::streamsize>(out.samples.size() * sizeof(std::int16_t)));
+  return out;
+}
+
+TEST(MixerOutput, TheLevelsMusicAndAShotAreInTheMix) {
+  const Recording r = record_level(1.0f, 1.0f, 0.8, 0.6, "level");
+  ASSERT_GT(r.samples.size() / 2, r.shot_at + audio::kSampleRate / 4) << "the recording is too short";
+  const double music = r.rms(r.shot_at, -0.4, -0.05);
+  const double shot = r.rms(r.shot_at, 0.0, 0.25);
+  EXPECT_GT(music, 200.0) << "the music is not heard";
+  EXPECT_GT(shot, 2.0 * music) << "the shot is not heard over the music";
+}
+
+TEST(MixerOutput, ThePlayersVolumesTurnItAllDown) {
+  const Recording r = record_level(0.0f, 0.0f, 0.4, 0.4, "muted");
+  ASSERT_GT(r.samples.size() / 2, r.shot_at);
+  EXPECT_LT(r.rms(0, 0.0, 10.0), 1.0) << "music and effects at volume 0 are still heard";
+}
+
+TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
+  const auto file = testing::scratch_dir() / "sides.raw";
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::size_t switched = 0;
+  {
+    auto device = audio::AudioDevice::open(true);
+    ASSERT_EQ(device->driver(), "disk");
+    audio::ClipDesc d;
+    audio::Layer tone;
+    tone.start_frequency = 440.0f;
+    tone.duration = 2.0f;
+    d.layers = {tone};
+    const audio::Clip clip = audio::synthesise(d);
+    const auto voice = device->play(clip, true, 0.8f);
+    device->place(voice, 1.0f, 1.0f);  // hard right
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::error_code ec;
+    switched = static_cast<std::size_t>(std::filesystem::file_size(file, ec) / kFrameBytes);
+    device->place(voice, 0.5f, -1.0f);  // hard left, half as loud
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Recording r;
+  std::ifstream in(file, std::ios::binary);
+  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(r.samples.data()), static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const double right_then = r.rms(switched, -0.3, -0.05, 1), left_then = r.rms(switched, -0.3, -0.05, 0);
+  const double right_now = r.rms(switched, 0.1, 0.3, 1), left_now = r.rms(switched, 0.1, 0.3, 0);
+  EXPECT_GT(right_then, 1000.0);
+  EXPECT_LT(left_then, right_then * 0.05);
+  EXPECT_LT(right_now, left_now * 0.05);
+  EXPECT_NEAR(left_now / right_then, 0.5, 0.1) << "the fall-off gain is not applied";
+}
+
+TEST(SoundPlacement, SideAndDistanceFromTheListener) {
+  audio::Listener ear{true, {0.0f, 1.5f, 0.0f}, identity_rotation()};
+  struct Case {
+    Vec3 source;
+    float gain, pan;
+  };
+  for (const Case& c : {Case{{0, 1.5f, 1}, 1.0f, 0.0f},      // close ahead: full and centred
+                        Case{{10, 1.5f, 0}, 0.2f, 1.0f},     // to the right, 10 m
+                        Case{{-20, 1.5f, 0}, 0.1f, -1.0f},   // to the left, 20 m
+                        Case{{0, 1.5f, 70}, 2.0f / 70.0f * 0.5f, 0.0f},  // fading out
+                        Case{{0, 1.5f, 90}, 0.0f, 0.0f}}) {
+    const auto p = audio::placement(ear, c.source);
+    EXPECT_NEAR(p.gain, c.gain, 1e-4f) << c.source.x << "," << c.source.z;
+    EXPECT_NEAR(p.pan, c.pan, 1e-4f) << c.source.x << "," << c.source.z;
+  }
+  // Turned right by 90 degrees, a source on the old right is now ahead.
+  ear.rotation = glm::angleAxis(glm::radians(90.0f), kWorldUp);
+  EXPECT_NEAR(audio::placement(ear, {10, 1.5f, 0}).pan, 0.0f, 1e-4f);
+  EXPECT_NEAR(audio::placement(ear, {0, 1.5f, 10}).pan, -1.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace horde

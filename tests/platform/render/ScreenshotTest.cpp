@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,14 @@ const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
 bool zombie_green(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; }
 // The rifle's wooden furniture: orange-brown, unlike any grey, tan or red prop in the yard.
 bool rifle_wood(Rgb c) { return c.r > 60 && c.r * 4 > c.g * 5 && c.g * 10 > c.b * 13; }
+// The alien gun's purple shell and green glow.
+bool alien_glow(Rgb c) { return (c.b > c.g + 40 && c.r > c.g + 20) || (c.g > c.r + 60 && c.g > c.b + 40); }
+// The laser gun's blue stripe and emitter, bluer than the sky.
+bool laser_blue(Rgb c) { return c.b > c.r + 70 && c.b > c.g + 20; }
+// Blued steel: the sniper's barrel and scope, darker than any shadow on the floor.
+bool gun_black(Rgb c) { return std::max({c.r, c.g, c.b}) < 60; }
+// A polished blade, brighter than the pale walls.
+bool blade_steel(Rgb c) { return c.r > 195 && c.g > 195 && c.b > 200; }
 
 class Screenshot : public ::testing::TestWithParam<GlApi> {
  protected:
@@ -255,6 +264,42 @@ TEST_P(Screenshot, FiringShowsTheMuzzleFlash) {
   EXPECT_GT(shot.count(muzzle - reach, muzzle + reach, [](Rgb c) { return c.r > 230 && c.g > 200 && c.b + 40 < c.r; }), 100)
       << "flash-coloured pixels round the muzzle";
   EXPECT_GT(shot.differing(before, muzzle - reach, muzzle + reach), 20);
+}
+
+// Every slot of the first level puts its weapon in the hand: in the lower right, where the
+// yard shows once the weapon's model is hidden, the weapon's own colours.
+TEST_P(Screenshot, EverySlotOfTheFirstLevelHoldsAVisibleWeapon) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  struct Slot {
+    Key key;
+    const char* weapon;
+    bool (*colour)(Rgb);
+  };
+  const Slot slots[] = {
+      {Key::Alpha1, "Keles", rifle_wood},
+      {Key::Alpha2, "Alien", alien_glow},
+      {Key::Alpha3, "Lazer", laser_blue},
+      {Key::Q, "Pompali", rifle_wood},
+      {Key::Alpha4, "Sniper", gun_black},
+      {Key::Alpha5, "Bicak", blade_steel},
+  };
+  const glm::vec2 lower_right(kSize.x * 0.55f, kSize.y * 0.62f);
+  const float area = (kSize.x - lower_right.x) * (kSize.y - lower_right.y);
+  for (const Slot& slot : slots) {
+    session_->tap(slot.key);
+    session_->frames(2);
+    SceneObject& weapon = session_->obj(slot.weapon);
+    ASSERT_TRUE(weapon.active_in_scene()) << slot.weapon;
+    const Image held = world_picture();
+    save(held, std::string("weapon_") + slot.weapon);
+    SceneObject& model = session_->obj(std::string(slot.weapon) + "Model");
+    model.set_active(false);
+    const Image bare = world_picture();
+    model.set_active(true);
+    EXPECT_GT(held.count(lower_right, kSize, slot.colour), area * 0.01f) << slot.weapon;
+    EXPECT_LT(bare.count(lower_right, kSize, slot.colour), area * 0.002f) << slot.weapon;
+  }
 }
 
 TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {

@@ -69,7 +69,7 @@ std::string validate(std::span<const Vec3> vertices, std::span<const int> indice
     return "agent height must be positive, radius and climb not negative";
   if (s.verts_per_poly < 3 || s.verts_per_poly > DT_VERTS_PER_POLYGON)
     return "verts_per_poly must be within 3.." + std::to_string(DT_VERTS_PER_POLYGON);
-  return {};
+  return NavigationMesh::grid_problem(vertices, s);
 }
 
 }  // namespace
@@ -137,6 +137,24 @@ std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents)
   if (dtStatusFailed(status) || ref == 0) return std::nullopt;
   nearest.y -= detail_height_offset(impl_->settings);
   return nearest;
+}
+
+std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const BakeSettings& s) {
+  if (vertices.empty() || !(s.cell_size > 0.0f)) return {};
+  double lo[2] = {vertices[0].x, vertices[0].z}, hi[2] = {lo[0], lo[1]};
+  for (const Vec3& v : vertices) {
+    lo[0] = std::min<double>(lo[0], v.x), hi[0] = std::max<double>(hi[0], v.x);
+    lo[1] = std::min<double>(lo[1], v.z), hi[1] = std::max<double>(hi[1], v.z);
+  }
+  // In doubles: a level of 1e30 units over a cell of 0.3 must not wrap an integer.
+  const double across = std::ceil((hi[0] - lo[0]) / s.cell_size), along = std::ceil((hi[1] - lo[1]) / s.cell_size);
+  auto words = [](double v) { return std::to_string(static_cast<long long>(std::min(v, 1e18))); };
+  if (across > kMaxCellsPerSide || along > kMaxCellsPerSide || across * along > kMaxCells) {
+    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells of " +
+           std::to_string(s.cell_size) + ", past the bake's budget of " + std::to_string(kMaxCells) + " cells, " +
+           std::to_string(kMaxCellsPerSide) + " on a side: raise cellSize or keep the level's colliders smaller";
+  }
+  return {};
 }
 
 BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const int> indices,

@@ -86,7 +86,7 @@ void kontrol::DarbeAl() {
 }
 
 void kontrol::skor_artis() {
-  skor += 1;
+  skor = saturating_add(skor, 1);
   Deger->set_text(static_cast<int>(skor));
 }
 

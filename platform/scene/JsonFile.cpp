@@ -52,7 +52,9 @@ class Checker {
       what = what.substr(bracket + 2);
     }
     if (e.id == 406) what = "a number too large to hold (" + what + ")";
-    error_ = context_.file + ": not valid JSON at byte " + std::to_string(position) + ": " + what;
+    // The value that failed was not begun: count it, so that the place names it.
+    element();
+    fail_here("not valid JSON at byte " + std::to_string(position) + ": " + what);
     return false;
   }
 
@@ -118,8 +120,14 @@ class Checker {
     std::string p;
     for (std::size_t i = from; i < to; ++i) {
       const Level& l = levels_[i];
-      if (l.array) p += "[" + std::to_string(l.count ? l.count - 1 : 0) + "]";
-      else if (!l.key.empty()) p += (p.empty() ? "" : ".") + l.key;
+      if (l.array) {
+        p += '[';
+        p += std::to_string(l.count ? l.count - 1 : 0);
+        p += ']';
+      } else if (!l.key.empty()) {
+        if (!p.empty()) p += '.';
+        p += l.key;
+      }
     }
     return p;
   }

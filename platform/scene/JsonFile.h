@@ -16,7 +16,7 @@ namespace horde {
 /// times the text, and the largest shipped level is under 50 KB.
 inline constexpr std::uintmax_t kMaxSceneFileBytes = 8u << 20;
 /// Arrays and objects nested deeper than this are refused while parsing.
-inline constexpr std::size_t kMaxJsonNesting = 64;
+inline constexpr std::size_t kMaxJsonNesting = 128;  // room for the deepest hierarchy a scene may have
 
 /// Parses `file` strictly. `context` names the file in messages; a fault inside the scene's
 /// object tree names the object (by its "name", else its place) and the field. Throws

@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libimgui-dev libstb-dev
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -68,7 +68,7 @@ class NavigationMesh {
 
   /// The bake's budget: cells across times cells along the level's bounds, and cells on one
   /// side (Recast keeps grid coordinates in 16 bits). Past either, `bake` refuses.
-  static constexpr long long kMaxCells = 4'194'304;
+  static constexpr long long kMaxCells = 1'048'576;
   static constexpr long long kMaxCellsPerSide = 4096;
   /// Why the level's extent over the cell size is past the budget, or empty. Cheap: no voxels.
   static std::string grid_problem(std::span<const Vec3> vertices, const BakeSettings& settings);

@@ -91,7 +91,7 @@ std::vector<BadInput> cases() {
       {"tiny-navigation-cell", navigation(R"("cellSize": 0.0001)"),
        {"scene.json", "field 'settings.navigation.cellSize'", "0.05 to 10"}},
       {"navigation-grid-budget", navigation(R"("cellSize": 0.1)", collider("Floor", R"("size": [900, 1, 900])")),
-       {"scene.json", "field 'settings.navigation.cellSize'", "budget of 4194304 cells"}},
+       {"scene.json", "field 'settings.navigation.cellSize'", "budget of 1048576 cells"}},
       {"long-collider", one(collider("Wall", R"("size": [50000, 3, 1])")),
        {"scene.json", "object 'Wall'", "components[0] (Collider).size", "each at most 1000 units"}},
       {"too-many-objects", [] {

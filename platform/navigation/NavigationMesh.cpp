@@ -141,18 +141,25 @@ std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents)
 
 std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const BakeSettings& s) {
   if (vertices.empty() || !(s.cell_size > 0.0f)) return {};
-  double lo[2] = {vertices[0].x, vertices[0].z}, hi[2] = {lo[0], lo[1]};
+  Vec3 lo = vertices[0], hi = vertices[0];
   for (const Vec3& v : vertices) {
-    lo[0] = std::min<double>(lo[0], v.x), hi[0] = std::max<double>(hi[0], v.x);
-    lo[1] = std::min<double>(lo[1], v.z), hi[1] = std::max<double>(hi[1], v.z);
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
   }
   // In doubles: a level of 1e30 units over a cell of 0.3 must not wrap an integer.
-  const double across = std::ceil((hi[0] - lo[0]) / s.cell_size), along = std::ceil((hi[1] - lo[1]) / s.cell_size);
+  const double across = std::ceil((double(hi.x) - lo.x) / s.cell_size);
+  const double along = std::ceil((double(hi.z) - lo.z) / s.cell_size);
+  const double layers = std::max(1.0, std::ceil((double(hi.y) - lo.y) / s.cell_height));
   auto words = [](double v) { return std::to_string(static_cast<long long>(std::min(v, 1e18))); };
   if (across > kMaxCellsPerSide || along > kMaxCellsPerSide || across * along > kMaxCells) {
     return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells of " +
            std::to_string(s.cell_size) + ", past the bake's budget of " + std::to_string(kMaxCells) + " cells, " +
            std::to_string(kMaxCellsPerSide) + " on a side: raise cellSize or keep the level's colliders smaller";
+  }
+  if (across * along * layers > kMaxVoxels) {
+    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells, " +
+           words(layers) + " cell heights tall, past the bake's budget of " + std::to_string(kMaxVoxels) +
+           " voxels: raise cellSize or cellHeight, or keep the level lower";
   }
   return {};
 }

@@ -92,6 +92,10 @@ std::vector<BadInput> cases() {
        {"scene.json", "field 'settings.navigation.cellSize'", "0.05 to 10"}},
       {"navigation-grid-budget", navigation(R"("cellSize": 0.1)", collider("Floor", R"("size": [900, 1, 900])")),
        {"scene.json", "field 'settings.navigation.cellSize'", "budget of 1048576 cells"}},
+      {"navigation-voxel-budget",
+       navigation(R"("cellSize": 0.3)", collider("Floor", R"("size": [100, 1, 100])") + ", " +
+                                            R"({"name": "Roof", "position": [0, 200, 0], "components": [{"type": "Collider"}]})"),
+       {"scene.json", "field 'settings.navigation.cellSize'", "budget of 16777216 voxels"}},
       {"long-collider", one(collider("Wall", R"("size": [50000, 3, 1])")),
        {"scene.json", "object 'Wall'", "components[0] (Collider).size", "each at most 1000 units"}},
       {"too-many-objects", [] {

@@ -8,7 +8,11 @@
 namespace horde {
 
 namespace {
-std::string number(float v) { return std::to_string(v); }
+std::string number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 }  // namespace
 
 Rule<float> non_negative() {

@@ -262,7 +262,7 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   c.field("duration", emitter, &EmitterDesc::duration).rule(non_negative());
   c.field("looping", emitter, &EmitterDesc::looping);
   c.field("burst", emitter, &EmitterDesc::burst).rule(at_least(0)).rule(at_most(10000));
-  c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative());
+  c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative()).rule(at_most(100000.0f, "per second"));
   c.field("lifetimeMin", emitter, &EmitterDesc::lifetime_min).rule(non_negative());
   c.field("lifetimeMax", emitter, &EmitterDesc::lifetime_max).rule(non_negative());
   c.field("speedMin", emitter, &EmitterDesc::speed_min).rule(non_negative());

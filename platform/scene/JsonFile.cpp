@@ -108,6 +108,8 @@ class Checker {
       c.object = levels_[i].name.empty() ? path(0, i) : levels_[i].name;
     }
     c.field = path(c.object.empty() ? 0 : from, levels_.size());
+    constexpr std::size_t kLongest = 60;  // a path through deep nesting would fill the screen
+    if (c.field.size() > kLongest) c.field = c.field.substr(0, kLongest) + "...";
     try {
       c.fail(message);
     } catch (const SceneLoadError& e) {

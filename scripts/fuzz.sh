@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang with libFuzzer, address and undefined-behaviour sanitizers) and
-# runs each for a bounded time from the seed corpus in tests/fuzz/corpus/<target>/.
+# runs each for a bounded time from the seed corpus in tests/fuzz/corpus/<target>/, with the
+# format's tokens from tests/fuzz/<target>.dict.
 #
 #   scripts/fuzz.sh                      each target for 60 s (what CI runs)
 #   FUZZ_SECONDS=3600 scripts/fuzz.sh    longer
@@ -28,11 +29,13 @@ for target in "${targets[@]}"; do
   findings=build/fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
   echo "== fuzz $target for ${seconds} s"
+  dict=()
+  [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
   status=0
   # The memory limit sits above what the loader's bounds allow (1 GiB) plus the sanitizers' own.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=30 \
-    -max_len="${max_len[$target]}" -print_final_stats=1 -artifact_prefix="$findings/" \
+    -max_len="${max_len[$target]}" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$findings/" \
     "$corpus" "tests/fuzz/corpus/$target" 2>"build/fuzz/$target.log" || status=$?
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "build/fuzz/$target.log" || true
   if [ "$status" -ne 0 ]; then

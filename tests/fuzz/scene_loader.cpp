@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/Runtime.h"
 
@@ -21,10 +22,20 @@ horde::Runtime& runtime() {
   return *instance;
 }
 
-// One file per process, rewritten for each input: the loader reads scene files by path.
+// One file per process, rewritten for each input (the loader reads scene files by path), and
+// removed when the process ends.
+struct SceneFile {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("horde-fuzz-scene-" + std::to_string(::getpid()) + ".json");
+  ~SceneFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 const std::filesystem::path& scene_file() {
-  static const auto path = std::filesystem::temp_directory_path() / ("horde-fuzz-scene-" + std::to_string(::getpid()) + ".json");
-  return path;
+  static const SceneFile file;
+  return file.path;
 }
 
 }  // namespace

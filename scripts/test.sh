@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Horde and runs every test, in the release and the asan (address + undefined) presets.
+# Builds Horde and runs every test, in the release and the asan (address + undefined) presets,
+# then each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,3 +11,5 @@ for preset in release asan; do
   cmake --build "build/$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== fuzz"
+scripts/fuzz.sh

@@ -27,7 +27,7 @@ class LevelRules : public LevelController {
 
   void skor_artis() override {
     C& c = self();
-    c.skor += 1;
+    c.skor = saturating_add(c.skor, 1);  // a scene may start the score near the limit
     c.Deger->set_text(static_cast<int>(c.skor));
   }
 

@@ -52,7 +52,7 @@ void Firearm::Ateset() {
   atessesi->play();
   AtesEffect->play();
   play_shot_state();
-  KalanMermi -= 1;
+  KalanMermi = saturating_add(KalanMermi, -1);
   KalanMermi_Text->set_text(static_cast<int>(KalanMermi));
   hit_scan();
   if (build_.bullet.value) spawn(*Mermi, Mermi_Cikis->position(), Mermi_Cikis->rotation());
@@ -71,24 +71,25 @@ Routine Firearm::ReloadYap() {
 
 void Firearm::SarjordoldurmaTeknikFonksiyon(std::optional<std::string_view> tur) {
   if (!tur) return;
-  const std::int32_t T = ToplamMermi, K = KalanMermi, C = SarjorKapasite;
+  // Sums in 64 bits, held at the 32-bit limits: a scene may give counts near them.
+  const std::int64_t T = ToplamMermi, K = KalanMermi, C = SarjorKapasite;
   if (*tur == "MermiVar") {
     if (T > C) {
-      ToplamMermi = T + K - C;
-      KalanMermi = C;
+      ToplamMermi = saturating_add(T + K, -C);
+      KalanMermi = static_cast<std::int32_t>(C);
     } else if (T + K > C) {
-      KalanMermi = C;
-      ToplamMermi = T + K - C;
+      KalanMermi = static_cast<std::int32_t>(C);
+      ToplamMermi = saturating_add(T + K, -C);
     } else {
-      KalanMermi = T + K;
+      KalanMermi = saturating_add(T, K);
       ToplamMermi = 0;
     }
   } else if (*tur == "MermiYok") {
     if (T > C) {
-      KalanMermi = C;
-      ToplamMermi = T - C;
+      KalanMermi = static_cast<std::int32_t>(C);
+      ToplamMermi = saturating_add(T, -C);
     } else {
-      KalanMermi = T;
+      KalanMermi = static_cast<std::int32_t>(T);
       ToplamMermi = 0;
     }
   } else if (*tur != "NormalYaz") {
@@ -98,7 +99,7 @@ void Firearm::SarjordoldurmaTeknikFonksiyon(std::optional<std::string_view> tur)
 }
 
 void Firearm::MermiKaydet(std::int32_t mermisayisi) {
-  ToplamMermi += mermisayisi;
+  ToplamMermi = saturating_add(ToplamMermi, mermisayisi);
   SarjordoldurmaTeknikFonksiyon("NormalYaz");
 }
 

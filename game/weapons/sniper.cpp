@@ -36,7 +36,7 @@ void sniper::scope_reset() {
 
 void sniper::scope_step() {
   const std::int32_t before = sayi;
-  sayi += 1;
+  sayi = saturating_add(sayi, 1);
   switch (before) {
     case 0:
       YaklasmaPov = kFirstStage;

@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -134,6 +136,8 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
 
   InputScript script;
   if (!o.script.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(o.script, ec)) return bad_option("the script " + o.script + " is not a file");
     std::ifstream in(o.script);
     if (!in) return bad_option("cannot read the script " + o.script);
     std::stringstream text;
@@ -155,7 +159,8 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       dump.open(o.dump, std::ios::app);
       if (!dump) return bad_option("cannot write the dump file " + o.dump);
     }
-    for (long long frame = 1; frame <= o.frames && !runtime.quit_requested(); ++frame) {
+    // Ends at the last frame without counting past it: --frames may be 2^63 - 1.
+    for (long long frame = 1; !runtime.quit_requested(); ++frame) {
       bool want_dump = false;
       if (auto it = script.by_frame.find(frame); it != script.by_frame.end()) {
         std::string warning;
@@ -165,8 +170,21 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       } else {
         runtime.frame(FrameInput{o.dt});
       }
-      if (dump && (want_dump || frame == o.frames || runtime.quit_requested())) {
-        dump << dump_state(runtime).dump() << '\n';
+      if (dump.is_open() && (want_dump || frame == o.frames || runtime.quit_requested())) {
+        // Flushed each time: a full disk must end the run here, not pass as a lost dump.
+        dump << dump_state(runtime).dump() << '\n' << std::flush;
+        if (!dump) {
+          std::fprintf(stderr, "horde run: cannot write the dump file %s (frame %lld)\n", o.dump.c_str(), frame);
+          return 1;
+        }
+      }
+      if (frame == o.frames) break;
+    }
+    if (dump.is_open()) {
+      dump.close();
+      if (dump.fail()) {
+        std::fprintf(stderr, "horde run: cannot write the dump file %s\n", o.dump.c_str());
+        return 1;
       }
     }
   } catch (const SceneLoadError& e) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "platform/Behaviour.h"
@@ -14,10 +15,11 @@ namespace horde {
 
 namespace {
 
+// Finite only: from_chars reads "nan" and "inf", which would reach the player's pose.
 bool parse_float(const std::string& s, float& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
+  return ec == std::errc() && p == end && std::isfinite(out);
 }
 
 bool parse_long(const std::string& s, long long& out) {
@@ -71,17 +73,18 @@ std::optional<InputScript> parse_script(const std::string& text, long long frame
       c.key = *key;
       c.kind = verb == "up" ? ScriptCommand::Kind::Up : ScriptCommand::Kind::Down;
       script.by_frame[frame].push_back(c);
-      if (verb == "tap") {
+      // The release of a tap on the last frame would fall past the run (and past 2^63 - 1).
+      if (verb == "tap" && frame < frames) {
         c.kind = ScriptCommand::Kind::Up;
         script.by_frame[frame + 1].push_back(c);
       }
       continue;
     }
     if (verb == "place" || verb == "look") {
-      if (!want(6) || !vec(3)) return fail(verb + " takes three numbers");
+      if (!want(6) || !vec(3)) return fail(verb + " takes three finite numbers");
       c.kind = verb == "place" ? ScriptCommand::Kind::Place : ScriptCommand::Kind::Look;
     } else if (verb == "move") {
-      if (!want(7) || !vec(4)) return fail("move takes an object name and three numbers");
+      if (!want(7) || !vec(4)) return fail("move takes an object name and three finite numbers");
       c.kind = ScriptCommand::Kind::Move;
       c.name = w[3];
     } else if (verb == "call") {

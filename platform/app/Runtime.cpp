@@ -1,7 +1,6 @@
 #include "app/Runtime.h"
 
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
@@ -9,6 +8,7 @@
 #include "platform/Ui.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
+#include "scene/JsonFile.h"
 #include "scene/SceneLoader.h"
 #include "ui/Screens.h"
 
@@ -27,19 +27,20 @@ Runtime::Runtime(RuntimeOptions options)
       effect_seed_(0x9e3779b97f4a7c15ull ^ ((options_.seed - 1) * 0xbf58476d1ce4e5b9ull)) {
   audio_ = audio::AudioDevice::open(options_.audio_device);
   const auto build = options_.content_dir / "build.json";
-  std::ifstream in(build);
-  if (!in) throw SceneLoadError(build.string() + ": cannot open the list of scenes");
-  try {
-    const auto j = nlohmann::json::parse(in);
-    if (!j.contains("scenes") || !j["scenes"].is_array()) {
-      throw SceneLoadError(build.string() + ": needs a \"scenes\" list of files, one per build index");
-    }
-    for (const auto& s : j["scenes"]) {
-      if (!s.is_string()) throw SceneLoadError(build.string() + ": \"scenes\" must list file names");
-      scene_files_.push_back(options_.content_dir / s.get<std::string>());
-    }
-  } catch (const nlohmann::json::exception& e) {
-    throw SceneLoadError(build.string() + ": not valid JSON: " + e.what());
+  LoadContext context;
+  context.file = build.string();
+  const nlohmann::json j = read_json_file(build, context);
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+    context.fail("needs a \"scenes\" list of files, one per build index");
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() != "scenes") context.fail("unknown build field '" + it.key() + "' (scenes)");
+  }
+  context.field = "scenes";
+  if (j["scenes"].empty()) context.fail("the list of scenes is empty; build index 0 is the first scene");
+  for (const auto& s : j["scenes"]) {
+    if (!s.is_string() || s.get<std::string>().empty()) context.fail("must list scene file names");
+    scene_files_.push_back(options_.content_dir / s.get<std::string>());
   }
 }
 

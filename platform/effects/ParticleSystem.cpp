@@ -113,7 +113,8 @@ void ParticleSystem::update(float dt, glm::vec3 world_position, glm::quat world_
   float remaining = dt;
   for (int cycles = 0; emitting_ && cycles < kMaxCyclesPerUpdate;) {
     const float step = std::min(remaining, desc_.duration - cycle_time_);
-    carry_ += desc_.rate * step;
+    // Held below what could ever fit, so that the conversion to a count is always defined.
+    carry_ = std::min(carry_ + desc_.rate * step, static_cast<float>(desc_.max_particles) + 1.0f);
     const int count = static_cast<int>(carry_);
     carry_ -= static_cast<float>(count);
     emit(count, world_position, world_rotation);

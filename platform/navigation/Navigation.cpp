@@ -109,18 +109,21 @@ SceneNavigation::SceneNavigation(Scene& scene, const NavigationSettings& setting
     : Navigation(std::make_unique<Impl>(Impl{scene, settings, std::nullopt, nullptr, {}})) {}
 SceneNavigation::~SceneNavigation() = default;
 
-void SceneNavigation::bake() {
-  auto& s = impl_->settings;
-  if (!s.bake) return;
-  std::vector<Vec3> vertices;
-  std::vector<int> indices;
-  for (const auto& o : impl_->scene.objects()) {
+namespace {
+
+// The static level the mesh is baked from. Only colliders without a body count; at load, before
+// start, no collider has one yet, so the load-time check sees at least what the bake will.
+void collect_level(Scene& scene, std::vector<Vec3>& vertices, std::vector<int>& indices) {
+  for (const auto& o : scene.objects()) {
     for (const auto& comp : o->components()) {
       const auto* c = dynamic_cast<const Collider*>(comp.get());
       if (!c || c->is_trigger || !c->navigation_static || c->body() || carries_agent(*o)) continue;
       append_collider(*c, vertices, indices);
     }
   }
+}
+
+nav::BakeSettings bake_settings(const NavigationSettings& s) {
   nav::BakeSettings b;
   b.cell_size = s.cell_size;
   b.cell_height = s.cell_height;
@@ -128,6 +131,26 @@ void SceneNavigation::bake() {
   b.agent_radius = s.agent_radius;
   b.agent_max_climb = s.agent_max_climb;
   b.agent_max_slope = s.agent_max_slope;
+  return b;
+}
+
+}  // namespace
+
+std::string SceneNavigation::bake_problem() const {
+  if (!impl_->settings.bake) return {};
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  collect_level(impl_->scene, vertices, indices);
+  return nav::NavigationMesh::grid_problem(vertices, bake_settings(impl_->settings));
+}
+
+void SceneNavigation::bake() {
+  auto& s = impl_->settings;
+  if (!s.bake) return;
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+  collect_level(impl_->scene, vertices, indices);
+  const nav::BakeSettings b = bake_settings(s);
   auto result = nav::NavigationMesh::bake(vertices, indices, b);
   if (!result) {
     std::fprintf(stderr, "horde: navigation bake failed, agents will stand still: %s\n", result.error.c_str());
@@ -138,7 +161,7 @@ void SceneNavigation::bake() {
   cs.max_agents = s.max_agents;
   // Also sizes the crowd's neighbour grid (cells of three radii). Measured: 0.6 or 1 m grids
   // (nearer the agents' 0.4 m) cost more and walk fewer to the player, 3 m changes the walk too.
-  cs.max_agent_radius = 2.0f;
+  cs.max_agent_radius = kMaxAgentRadius;
   cs.avoidance_quality = s.avoidance_quality;
   impl_->crowd = std::make_unique<nav::Crowd>(*impl_->mesh, cs);
 }

@@ -69,7 +69,7 @@ std::string validate(std::span<const Vec3> vertices, std::span<const int> indice
     return "agent height must be positive, radius and climb not negative";
   if (s.verts_per_poly < 3 || s.verts_per_poly > DT_VERTS_PER_POLYGON)
     return "verts_per_poly must be within 3.." + std::to_string(DT_VERTS_PER_POLYGON);
-  return {};
+  return NavigationMesh::grid_problem(vertices, s);
 }
 
 }  // namespace
@@ -137,6 +137,31 @@ std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents)
   if (dtStatusFailed(status) || ref == 0) return std::nullopt;
   nearest.y -= detail_height_offset(impl_->settings);
   return nearest;
+}
+
+std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const BakeSettings& s) {
+  if (vertices.empty() || !(s.cell_size > 0.0f)) return {};
+  Vec3 lo = vertices[0], hi = vertices[0];
+  for (const Vec3& v : vertices) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  // In doubles: a level of 1e30 units over a cell of 0.3 must not wrap an integer.
+  const double across = std::ceil((double(hi.x) - lo.x) / s.cell_size);
+  const double along = std::ceil((double(hi.z) - lo.z) / s.cell_size);
+  const double layers = std::max(1.0, std::ceil((double(hi.y) - lo.y) / s.cell_height));
+  auto words = [](double v) { return std::to_string(static_cast<long long>(std::min(v, 1e18))); };
+  if (across > kMaxCellsPerSide || along > kMaxCellsPerSide || across * along > kMaxCells) {
+    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells of " +
+           std::to_string(s.cell_size) + ", past the bake's budget of " + std::to_string(kMaxCells) + " cells, " +
+           std::to_string(kMaxCellsPerSide) + " on a side: raise cellSize or keep the level's colliders smaller";
+  }
+  if (across * along * layers > kMaxVoxels) {
+    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells, " +
+           words(layers) + " cell heights tall, past the bake's budget of " + std::to_string(kMaxVoxels) +
+           " voxels: raise cellSize or cellHeight, or keep the level lower";
+  }
+  return {};
 }
 
 BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const int> indices,

@@ -66,6 +66,15 @@ class NavigationMesh {
   static BakeResult bake(std::span<const Vec3> vertices, std::span<const int> indices,
                          const BakeSettings& settings = {});
 
+  /// The bake's budget: cells across times cells along the level's bounds, cells on one side
+  /// (Recast keeps grid coordinates in 16 bits), and voxels (cells times the level's height over
+  /// the cell height), which bounds the spans a stack of floors can make. Past any, `bake` refuses.
+  static constexpr long long kMaxCells = 1'048'576;
+  static constexpr long long kMaxCellsPerSide = 4096;
+  static constexpr long long kMaxVoxels = 16'777'216;
+  /// Why the level's extent over the cell size is past the budget, or empty. Cheap: no voxels.
+  static std::string grid_problem(std::span<const Vec3> vertices, const BakeSettings& settings);
+
   NavigationMesh(NavigationMesh&&) noexcept;
   NavigationMesh& operator=(NavigationMesh&&) noexcept;
   ~NavigationMesh();

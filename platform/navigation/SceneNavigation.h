@@ -2,6 +2,8 @@
 // The runtime's side of a scene's navigation: the bake at load and the crowd's advance each
 // frame, behind the Navigation contract.
 
+#include <string>
+
 #include "platform/Navigation.h"
 
 namespace horde {
@@ -18,6 +20,10 @@ class SceneNavigation final : public Navigation {
 
   /// Bakes the mesh from the scene's static colliders. Called once the scene is built.
   void bake();
+  /// Why the bake would refuse the level as it stands (its grid past the budget), or empty.
+  std::string bake_problem() const;
+  /// The crowd's largest agent radius; an agent component declares it as its bound.
+  static constexpr float kMaxAgentRadius = 2.0f;
   /// Advances the crowd and moves the agents' objects.
   void update(float game_dt);
 

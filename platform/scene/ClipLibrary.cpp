@@ -1,5 +1,7 @@
 #include "scene/ClipLibrary.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -24,21 +26,25 @@ audio::Waveform read_wave(JsonReader& r, const std::string& key, audio::Waveform
 
 void read_pair(JsonReader& r, const std::string& key, float& a, float& b) {
   if (auto* j = r.raw(key)) {
-    if (!j->is_array() || j->size() != 2 || !(*j)[0].is_number() || !(*j)[1].is_number()) {
-      r.fail(key, "expected [rate, depth]");
-    }
-    a = (*j)[0].get<float>();
-    b = (*j)[1].get<float>();
+    const bool pair = j->is_array() && j->size() == 2;
+    const auto first = pair ? detail::float_of((*j)[0]) : std::nullopt;
+    const auto second = pair ? detail::float_of((*j)[1]) : std::nullopt;
+    if (!first || !second) r.fail(key, "expected [rate, depth], two numbers");
+    a = *first;
+    b = *second;
   }
 }
 
 void read_envelope(JsonReader& r, audio::Envelope& e) {
   if (auto* j = r.raw("envelope")) {
     if (!j->is_array() || j->size() != 4) r.fail("envelope", "expected [attack, decay, sustain, release]");
-    for (const auto& v : *j) {
-      if (!v.is_number()) r.fail("envelope", "expected [attack, decay, sustain, release]");
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+      const auto f = detail::float_of((*j)[i]);
+      if (!f) r.fail("envelope", "expected [attack, decay, sustain, release], four numbers");
+      v[i] = *f;
     }
-    e = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(), (*j)[3].get<float>()};
+    e = {v[0], v[1], v[2], v[3]};
   }
 }
 
@@ -85,10 +91,11 @@ std::vector<audio::Note> read_notes(JsonReader& r) {
     const auto colon = w.find(':');
     n.pitch = w.substr(0, colon);
     if (colon != std::string::npos) {
-      try {
-        n.beats = std::stof(w.substr(colon + 1));
-      } catch (const std::exception&) {
-        r.fail("notes", "bad length in '" + w + "'");
+      // from_chars reads "nan" and "inf" as numbers: a length must be a finite number of beats.
+      const std::string length = w.substr(colon + 1);
+      const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n.beats);
+      if (ec != std::errc() || end != length.data() + length.size() || !std::isfinite(n.beats) || n.beats <= 0.0f) {
+        r.fail("notes", "bad length in '" + w + "': expected a number of beats greater than 0");
       }
     }
     if (n.pitch != "rest" && !audio::note_frequency(n.pitch)) r.fail("notes", "unknown note '" + n.pitch + "'");

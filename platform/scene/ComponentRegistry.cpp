@@ -8,7 +8,11 @@
 namespace horde {
 
 namespace {
-std::string number(float v) { return std::to_string(v); }
+std::string number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 }  // namespace
 
 Rule<float> non_negative() {
@@ -48,6 +52,20 @@ Rule<int> at_least(int low) {
 Rule<int> at_most(int high) {
   return {"at most " + std::to_string(high), [high](const int& v) {
             return v > high ? "must be at most " + std::to_string(high) + ", got " + std::to_string(v) : std::string();
+          }};
+}
+Rule<float> at_most(float high, std::string unit) {
+  char text[64];
+  std::snprintf(text, sizeof text, "at most %g%s%s", high, unit.empty() ? "" : " ", unit.c_str());
+  return {text, [high, t = std::string(text)](const float& v) {
+            return v <= high ? std::string() : "must be " + t + ", got " + number(v);
+          }};
+}
+Rule<Vec3> each_at_most(float high, std::string unit) {
+  char text[64];
+  std::snprintf(text, sizeof text, "each at most %g%s%s", high, unit.empty() ? "" : " ", unit.c_str());
+  return {text, [high, t = std::string(text)](const Vec3& v) {
+            return v.x <= high && v.y <= high && v.z <= high ? std::string() : "must be " + t;
           }};
 }
 Rule<float> between_exclusive(float low, float high, std::string unit) {

@@ -45,6 +45,9 @@ Rule<int> at_least(int low);
 Rule<float> between_exclusive(float low, float high, std::string unit = "");
 /// The upper bound of a size or a count: the hook for limits on what a file may ask for.
 Rule<int> at_most(int high);
+Rule<float> at_most(float high, std::string unit = "");
+/// Each of the three at most `high` (a size in units).
+Rule<Vec3> each_at_most(float high, std::string unit = "");
 
 /// A fault found once every field is loaded: the field's key (empty for the whole component)
 /// and the message.

@@ -7,6 +7,7 @@
 #include "app/Runtime.h"
 #include "audio/SoundClip.h"
 #include "effects/ParticleState.h"
+#include "navigation/SceneNavigation.h"
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -43,13 +44,19 @@ void load_triangles(Collider& c, FieldIn& in) {
   if (!list.is_array()) in.fail("expected a list of vertex indices");
   c.indices.clear();
   for (const auto& i : list) {
-    if (!i.is_number_unsigned() || i.get<std::size_t>() >= c.vertices.size()) {
-      in.fail("index " + i.dump() + " is not a vertex");
+    if (!i.is_number_unsigned() || i.get<std::uint64_t>() >= c.vertices.size()) {
+      in.fail("index " + detail::brief(i) + " is not a vertex");
     }
     c.indices.push_back(i.get<std::uint32_t>());
   }
   if (c.indices.size() % 3) in.fail("needs three indices per triangle");
 }
+
+// A collider's extent, in units. Past it Bullet loses precision and a static one trips Recast
+// while baking; the bake's own grid budget bounds the level as a whole.
+constexpr float kMaxColliderExtent = 1000.0f;
+// Height-field samples per side: 1024 x 1024 floats is 4 MB, and the product fits an int.
+constexpr int kMaxHeightFieldSide = 1024;
 
 }  // namespace
 
@@ -61,23 +68,24 @@ void Collider::describe(ComponentBuilder<Collider>& c) {
             {"mesh", ColliderShape::Mesh},
             {"heightField", ColliderShape::HeightField}});
   c.field("center", &Collider::center);
-  c.field("size", &Collider::size).rule(non_negative_components());
-  c.field("radius", &Collider::radius).rule(non_negative());
-  c.field("height", &Collider::height).rule(non_negative());
+  c.field("size", &Collider::size).rule(non_negative_components()).rule(each_at_most(kMaxColliderExtent, "units"));
+  c.field("radius", &Collider::radius).rule(non_negative()).rule(at_most(kMaxColliderExtent, "units"));
+  c.field("height", &Collider::height).rule(non_negative()).rule(at_most(kMaxColliderExtent, "units"));
   c.field("trigger", &Collider::is_trigger).dumped();
   c.field("layer", &Collider::layer).rule(in_range(0, 31)).dumped();
   c.field("navigationStatic", &Collider::navigation_static);
   c.field("vertices", &Collider::vertices);
   c.custom("triangles", {"list of vertex indices, three per triangle", load_triangles,
                          [](Collider& d, const Collider& s) { d.indices = s.indices; }});
-  c.field("rows", &Collider::rows);
-  c.field("columns", &Collider::columns);
-  c.field("cellSize", &Collider::cell_size).rule(positive());
+  c.field("rows", &Collider::rows).rule(at_least(0)).rule(at_most(kMaxHeightFieldSide));
+  c.field("columns", &Collider::columns).rule(at_least(0)).rule(at_most(kMaxHeightFieldSide));
+  c.field("cellSize", &Collider::cell_size).rule(positive()).rule(at_most(kMaxColliderExtent / 10.0f, "units"));
   c.field("heights", &Collider::heights);
   c.check([](const Collider& c) -> FieldProblem {
     if (c.shape == ColliderShape::Mesh && c.indices.empty()) return {"triangles", "a mesh collider needs triangles"};
     if (c.shape == ColliderShape::HeightField &&
-        (c.rows < 2 || c.columns < 2 || c.heights.size() != static_cast<std::size_t>(c.rows * c.columns))) {
+        (c.rows < 2 || c.columns < 2 ||
+         c.heights.size() != static_cast<std::size_t>(c.rows) * static_cast<std::size_t>(c.columns))) {
       return {"heights", "a height field needs rows x columns heights, at least 2 x 2"};
     }
     return {};
@@ -105,8 +113,9 @@ void RigidBody::describe(ComponentBuilder<RigidBody>& c) {
 
 void NavigationAgent::describe(ComponentBuilder<NavigationAgent>& c) {
   c.field("speed", &NavigationAgent::speed).rule(non_negative());
-  c.field("radius", &NavigationAgent::radius).rule(positive());
-  c.field("height", &NavigationAgent::height).rule(positive());
+  // The crowd is made for agents up to its largest radius; a wider one would trip Detour.
+  c.field("radius", &NavigationAgent::radius).rule(positive()).rule(at_most(SceneNavigation::kMaxAgentRadius, "units"));
+  c.field("height", &NavigationAgent::height).rule(positive()).rule(at_most(100.0f, "units"));
   c.field("acceleration", &NavigationAgent::acceleration).rule(non_negative());
   c.state("destination", "[x, y, z] or null", [](const NavigationAgent& a, FieldOut& out) {
     if (a.destination_) detail::dump(out, *a.destination_);
@@ -143,9 +152,13 @@ void SoundSource::describe(ComponentBuilder<SoundSource>& c) {
 
 namespace {
 
-AnimationTrack load_track(JsonReader& tr) {
+AnimationTrack load_track(JsonReader& tr, SceneObject& owner) {
   AnimationTrack track;
   tr.read("target", track.target);
+  // A track moves an object of the component's own subtree, named here.
+  if (!track.target.empty() && !owner.find_in_subtree(track.target)) {
+    tr.fail("target", "no object named '" + track.target + "' in the subtree of '" + owner.name() + "'");
+  }
   if (auto* keys = tr.raw("keys")) {
     if (!keys->is_array()) tr.fail("keys", "expected a list");
     for (std::size_t k = 0; k < keys->size(); ++k) {
@@ -166,7 +179,7 @@ AnimationTrack load_track(JsonReader& tr) {
 }
 
 // {NAME: {"length", "loop", "tracks": [{"target", "keys": [{"time", "position", "rotation"}]}]}}
-std::shared_ptr<const AnimationSet> load_states(FieldIn& in) {
+std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner) {
   const auto& states = in.value();
   if (!states.is_object()) in.fail("expected an object of named states");
   auto set = std::make_shared<AnimationSet>();
@@ -181,7 +194,7 @@ std::shared_ptr<const AnimationSet> load_states(FieldIn& in) {
       if (!tracks->is_array()) sr.fail("tracks", "expected a list");
       for (std::size_t i = 0; i < tracks->size(); ++i) {
         JsonReader tr((*tracks)[i], sr.context_for("tracks[" + std::to_string(i) + "]"), "track");
-        state.tracks.push_back(load_track(tr));
+        state.tracks.push_back(load_track(tr, owner));
       }
     }
     sr.finish();
@@ -193,20 +206,26 @@ std::shared_ptr<const AnimationSet> load_states(FieldIn& in) {
 }  // namespace
 
 void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
-  c.custom("states", {"object of named states", [](AnimationComponent& a, FieldIn& in) { a.set_ = load_states(in); },
-                      [](AnimationComponent& d, const AnimationComponent& s) { d.set_ = s.set_; }});
-  // Requested at load, and again by each spawned copy.
-  c.custom("startState", {"name of a state",
-                          [](AnimationComponent& a, FieldIn& in) {
-                            detail::load(in, a.start_state_);
-                            if (a.start_state_.empty()) return;
-                            if (!a.has_state(a.start_state_)) in.fail("unknown state '" + a.start_state_ + "'");
-                            a.play(a.start_state_);
-                          },
-                          [](AnimationComponent& d, const AnimationComponent& s) {
-                            d.start_state_ = s.start_state_;
-                            if (!d.start_state_.empty()) d.play(d.start_state_);
-                          }});
+  // Read once every object exists, since a track names an object of the subtree.
+  CustomField<AnimationComponent> states{"object of named states",
+                                         [](AnimationComponent& a, FieldIn& in) { a.set_ = load_states(in, a.object()); },
+                                         [](AnimationComponent& d, const AnimationComponent& s) { d.set_ = s.set_; }};
+  states.after_objects = true;
+  c.custom("states", states);
+  // Requested at load, and again by each spawned copy; read after the states.
+  CustomField<AnimationComponent> start{"name of a state",
+                                        [](AnimationComponent& a, FieldIn& in) {
+                                          detail::load(in, a.start_state_);
+                                          if (a.start_state_.empty()) return;
+                                          if (!a.has_state(a.start_state_)) in.fail("unknown state '" + a.start_state_ + "'");
+                                          a.play(a.start_state_);
+                                        },
+                                        [](AnimationComponent& d, const AnimationComponent& s) {
+                                          d.start_state_ = s.start_state_;
+                                          if (!d.start_state_.empty()) d.play(d.start_state_);
+                                        }};
+  start.after_objects = true;
+  c.custom("startState", start);
   c.state("requests", &AnimationComponent::request_count_);
   c.state("lastRequested", &AnimationComponent::last_requested_);
   c.state("state", &AnimationComponent::state_);
@@ -217,14 +236,16 @@ void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
 namespace {
 
 CustomField<ParticleEffect> colour_field(glm::vec4 effects::EmitterDesc::*member) {
-  return {"[r, g, b, a]",
+  return {"[r, g, b, a], each 0 to 1",
           [member](ParticleEffect& e, FieldIn& in) {
             const auto& j = in.value();
             if (!j.is_array() || j.size() != 4) in.fail("expected [r, g, b, a]");
             glm::vec4 c;
             for (int i = 0; i < 4; ++i) {
-              if (!j[i].is_number()) in.fail("expected [r, g, b, a]");
-              c[i] = j[i].get<float>();
+              const auto f = detail::float_of(j[i]);
+              if (!f) in.fail("expected [r, g, b, a], got " + detail::brief(j));
+              if (!(*f >= 0.0f && *f <= 1.0f)) in.fail("each channel must be between 0 and 1, got " + detail::brief(j));
+              c[i] = *f;
             }
             e.state().desc.*member = c;
           },
@@ -241,8 +262,8 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   auto emitter = [](ParticleEffect& e) -> EmitterDesc& { return e.state_->desc; };
   c.field("duration", emitter, &EmitterDesc::duration).rule(non_negative());
   c.field("looping", emitter, &EmitterDesc::looping);
-  c.field("burst", emitter, &EmitterDesc::burst).rule(at_least(0));
-  c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative());
+  c.field("burst", emitter, &EmitterDesc::burst).rule(at_least(0)).rule(at_most(10000));
+  c.field("rate", emitter, &EmitterDesc::rate).rule(non_negative()).rule(at_most(100000.0f, "per second"));
   c.field("lifetimeMin", emitter, &EmitterDesc::lifetime_min).rule(non_negative());
   c.field("lifetimeMax", emitter, &EmitterDesc::lifetime_max).rule(non_negative());
   c.field("speedMin", emitter, &EmitterDesc::speed_min).rule(non_negative());
@@ -255,7 +276,8 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   c.custom("endColour", colour_field(&EmitterDesc::end_colour));
   c.field("gravity", emitter, &EmitterDesc::gravity_factor);
   c.field("drag", emitter, &EmitterDesc::drag).rule(non_negative());
-  c.field("maxParticles", emitter, &EmitterDesc::max_particles).rule(at_least(0));
+  // Reserved up front: the bound is memory, and a scene's effects share a budget besides.
+  c.field("maxParticles", emitter, &EmitterDesc::max_particles).rule(at_least(0)).rule(at_most(10000));
   c.check([](const ParticleEffect& e) -> FieldProblem {
     const EmitterDesc& d = e.state_->desc;
     if (d.looping && d.duration <= 0.0f) return {"duration", "a looping emitter needs a duration greater than 0"};

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -53,6 +54,14 @@ class FieldOut {
  private:
   nlohmann::ordered_json& value_;
 };
+
+/// A JSON number as a float, or nothing for a non-number or a number past a float's range
+/// (1e39 would become infinity): a scene never hands the game an infinite value.
+std::optional<float> float_of(const nlohmann::json& j);
+/// A JSON integer that fits in 32 bits, or nothing (4294967304 must not load as 8).
+std::optional<std::int32_t> int32_of(const nlohmann::json& j);
+/// A value quoted in a message, cut short: a fault in a large value should not fill the screen.
+std::string brief(const nlohmann::json& j);
 
 /// A float as JSON in its shortest round-trip form (0.1f dumps as 0.1, not 0.10000000149).
 nlohmann::ordered_json float_json(float v);

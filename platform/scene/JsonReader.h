@@ -29,6 +29,9 @@ class JsonReader {
   void read(const std::string& key, std::vector<std::string>& v);
   void read_non_negative(const std::string& key, float& v);
   void read_positive(const std::string& key, float& v);
+  /// A value within [low, high]; the message names both bounds.
+  void read_between(const std::string& key, float& v, float low, float high);
+  void read_between(const std::string& key, int& v, int low, int high);
   std::string required_string(const std::string& key);
 
   /// Fails on any key that was not read.

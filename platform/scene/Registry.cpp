@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,23 +71,53 @@ nlohmann::ordered_json float_json(float v) {
 
 nlohmann::ordered_json vec3_json(Vec3 v) { return nlohmann::ordered_json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }
 
+std::optional<float> float_of(const nlohmann::json& j) {
+  if (!j.is_number()) return std::nullopt;
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+std::optional<std::int32_t> int32_of(const nlohmann::json& j) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<std::int32_t>(u);
+  }
+  if (!j.is_number_integer()) return std::nullopt;
+  const auto wide = j.get<std::int64_t>();
+  if (wide < INT32_MIN || wide > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(wide);
+}
+
+std::string brief(const nlohmann::json& j) {
+  constexpr std::size_t kLongest = 80;
+  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
 void load(FieldIn& in, float& v) {
-  if (!in.value().is_number()) in.fail("expected a number, got " + in.value().dump());
-  v = in.value().get<float>();
+  const auto f = float_of(in.value());
+  if (!f) {
+    if (in.value().is_number()) in.fail("number past a 32-bit float's range: " + brief(in.value()));
+    in.fail("expected a number, got " + brief(in.value()));
+  }
+  v = *f;
 }
 void load(FieldIn& in, std::int32_t& v) {
   const auto& j = in.value();
-  if (!j.is_number_integer()) in.fail("expected an integer, got " + j.dump());
-  const auto wide = j.get<std::int64_t>();
-  if (wide < INT32_MIN || wide > INT32_MAX) in.fail("integer out of range: " + j.dump());
-  v = static_cast<std::int32_t>(wide);
+  if (!j.is_number_integer()) in.fail("expected an integer, got " + brief(j));
+  const auto i = int32_of(j);
+  if (!i) in.fail("integer out of range (a 32-bit integer): " + brief(j));
+  v = *i;
 }
 void load(FieldIn& in, bool& v) {
-  if (!in.value().is_boolean()) in.fail("expected true or false, got " + in.value().dump());
+  if (!in.value().is_boolean()) in.fail("expected true or false, got " + brief(in.value()));
   v = in.value().get<bool>();
 }
 void load(FieldIn& in, std::string& v) {
-  if (!in.value().is_string()) in.fail("expected a string, got " + in.value().dump());
+  if (!in.value().is_string()) in.fail("expected a string, got " + brief(in.value()));
   v = in.value().get<std::string>();
 }
 void load(FieldIn& in, Key& v) {
@@ -94,20 +126,24 @@ void load(FieldIn& in, Key& v) {
     v = Key::None;
   } else if (j.is_string()) {
     auto key = parse_key(j.get<std::string>());
-    if (!key) in.fail("unknown key " + j.dump());
+    if (!key) in.fail("unknown key " + brief(j));
     v = *key;
-  } else if (j.is_number_integer()) {
-    v = static_cast<Key>(j.get<int>());
+  } else if (auto code = int32_of(j)) {
+    v = static_cast<Key>(*code);
   } else {
-    in.fail("expected a key name or code, got " + j.dump());
+    in.fail("expected a key name or code, got " + brief(j));
   }
 }
 void load(FieldIn& in, Vec3& v) {
   const auto& j = in.value();
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number()) {
-    in.fail("expected [x, y, z], got " + j.dump());
+    in.fail("expected [x, y, z], got " + brief(j));
   }
-  v = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+  for (int i = 0; i < 3; ++i) {
+    const auto f = float_of(j[i]);
+    if (!f) in.fail("number past a 32-bit float's range: " + brief(j));
+    v[i] = *f;
+  }
 }
 
 void dump(FieldOut& out, float v) { out.value() = float_json(v); }
@@ -127,12 +163,16 @@ void load_ref(FieldIn& in, RefBase& ref, std::string_view type, Resolve resolve)
     name = j.get<std::string>();
   } else if (j.is_object() && j.contains("object") && j["object"].is_string()) {
     name = j["object"].get<std::string>();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() != "object" && it.key() != "index") in.fail("unknown reference key '" + it.key() + "' (object, index)");
+    }
     if (j.contains("index")) {
-      if (!j["index"].is_number_unsigned()) in.fail("reference index must be a non-negative integer");
-      index = j["index"].get<std::size_t>();
+      const auto i = int32_of(j["index"]);
+      if (!i || *i < 0) in.fail("reference index must be a non-negative integer");
+      index = static_cast<std::size_t>(*i);
     }
   } else {
-    in.fail("expected an object name, {\"object\": NAME, \"index\": N} or null, got " + j.dump());
+    in.fail("expected an object name, {\"object\": NAME, \"index\": N} or null, got " + brief(j));
   }
   SceneObject* object = in.context().find_object(name);
   if (!object) in.fail("no object named '" + name + "'");
@@ -176,7 +216,7 @@ void load_list(FieldIn& in, const std::function<void(std::size_t)>& resize,
     resize(0);
     return;
   }
-  if (!j.is_array()) in.fail("expected a list, got " + j.dump());
+  if (!j.is_array()) in.fail("expected a list, got " + brief(j));
   resize(j.size());
   for (std::size_t i = 0; i < j.size(); ++i) {
     LoadContext context = in.context();

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
@@ -13,7 +11,10 @@
 #include "audio/SoundClip.h"
 #include "scene/ClipLibrary.h"
 #include "scene/ComponentRegistry.h"
+#include "navigation/SceneNavigation.h"
+#include "platform/Effects.h"
 #include "scene/Fields.h"
+#include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
 #include "scene/SceneSettings.h"
 
@@ -21,14 +22,31 @@ namespace horde {
 
 namespace {
 
+// What one scene file may ask of the runtime. Each bound is far above the shipped levels (118
+// objects, nested 5 deep) and, all reached at once, keeps a scene well under 1 GiB.
+constexpr int kMaxHierarchyDepth = 32;    // also bounds every walk of the tree at run time
+constexpr std::size_t kMaxObjects = 10000;
+constexpr std::size_t kMaxComponents = 20000;
+constexpr std::size_t kMaxBehaviours = 20000;
+constexpr long long kMaxSceneParticles = 500000;  // the sum of the effects' maxParticles
+constexpr float kMaxSceneClipSeconds = 1200.0f;   // synthesised sound, all clips together
+constexpr int kMaxCrowdAgents = 4096;
+
 using Clips = std::map<std::string, std::shared_ptr<const SoundClip>>;
 
 void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory, Clips& out) {
   if (!clips.is_object()) context.fail("\"clips\" must be an object of named clips");
+  float seconds = 0.0f;
   for (auto it = clips.begin(); it != clips.end(); ++it) {
     LoadContext c = context;
     c.field = "clips." + it.key();
-    out[it.key()] = load_clip(it.key(), it.value(), c, directory);
+    auto clip = load_clip(it.key(), it.value(), c, directory);
+    seconds += clip->length;
+    if (seconds > kMaxSceneClipSeconds) {
+      c.fail("the scene's clips come to more than " + std::to_string(static_cast<int>(kMaxSceneClipSeconds)) +
+             " s of sound together, the most a scene may have");
+    }
+    out[it.key()] = std::move(clip);
   }
 }
 
@@ -44,11 +62,10 @@ void parse_settings(const nlohmann::json& settings, const LoadContext& context, 
       const char* shape = "expected a list of [layer, layer] pairs, layers 0 to 31";
       if (!pairs->is_array()) pr.fail("ignoreLayerPairs", shape);
       for (const auto& pair : *pairs) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
-          pr.fail("ignoreLayerPairs", shape);
-        const int a = pair[0].get<int>(), b = pair[1].get<int>();
-        if (a < 0 || a > 31 || b < 0 || b > 31) pr.fail("ignoreLayerPairs", shape);
-        out.physics.ignored_layer_pairs.emplace_back(a, b);
+        if (!pair.is_array() || pair.size() != 2) pr.fail("ignoreLayerPairs", shape);
+        const auto a = detail::int32_of(pair[0]), b = detail::int32_of(pair[1]);
+        if (!a || !b || *a < 0 || *a > 31 || *b < 0 || *b > 31) pr.fail("ignoreLayerPairs", shape);
+        out.physics.ignored_layer_pairs.emplace_back(*a, *b);
       }
     }
     pr.finish();
@@ -57,16 +74,15 @@ void parse_settings(const nlohmann::json& settings, const LoadContext& context, 
     JsonReader nr(*n, r.context_for("navigation"), "navigation settings");
     auto& s = out.navigation;
     nr.read("bake", s.bake);
-    nr.read_positive("cellSize", s.cell_size);
-    nr.read_positive("cellHeight", s.cell_height);
-    nr.read_positive("agentHeight", s.agent_height);
-    nr.read_positive("agentRadius", s.agent_radius);
-    nr.read_non_negative("agentMaxClimb", s.agent_max_climb);
-    nr.read_non_negative("agentMaxSlope", s.agent_max_slope);
-    nr.read("maxAgents", s.max_agents);
-    if (s.max_agents < 1) nr.fail("maxAgents", "must be at least 1");
-    nr.read("avoidanceQuality", s.avoidance_quality);
-    if (s.avoidance_quality < 0 || s.avoidance_quality > 3) nr.fail("avoidanceQuality", "must be 0 to 3");
+    // Bounded so that the bake's voxel counts (a length over a cell) stay small integers.
+    nr.read_between("cellSize", s.cell_size, 0.05f, 10.0f);
+    nr.read_between("cellHeight", s.cell_height, 0.05f, 10.0f);
+    nr.read_between("agentHeight", s.agent_height, 0.1f, 100.0f);
+    nr.read_between("agentRadius", s.agent_radius, 0.01f, 10.0f);
+    nr.read_between("agentMaxClimb", s.agent_max_climb, 0.0f, 100.0f);
+    nr.read_between("agentMaxSlope", s.agent_max_slope, 0.0f, 90.0f);
+    nr.read_between("maxAgents", s.max_agents, 1, kMaxCrowdAgents);
+    nr.read_between("avoidanceQuality", s.avoidance_quality, 0, 3);
     nr.finish();
   }
   r.finish();
@@ -115,14 +131,17 @@ class Loader {
   }
 
   std::unique_ptr<RunningScene> load() {
-    std::ifstream in(file_);
-    if (!in) base_.fail("cannot open the file");
-    nlohmann::json root;
     try {
-      root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-      base_.fail(std::string("not valid JSON: ") + e.what());
+      return load_checked();
+    } catch (const nlohmann::json::exception& e) {
+      // Every value is type-checked before it is read; this keeps a slip from taking the game down.
+      base_.fail(std::string("unreadable value: ") + e.what());
     }
+  }
+
+ private:
+  std::unique_ptr<RunningScene> load_checked() {
+    const nlohmann::json root = read_json_file(file_, base_);
     JsonReader top(root, base_, "scene");
     std::string title;
     top.read("name", title);
@@ -135,25 +154,56 @@ class Loader {
 
     scene_ = std::make_unique<RunningScene>(runtime_, build_index_, settings);
     FileScope scope{base_, file_, {std::filesystem::weakly_canonical(file_)}};
-    for (const auto& o : *objects) build_object(o, nullptr, scope);
+    for (const auto& o : *objects) build_object(o, nullptr, scope, 1);
     for (auto& p : behaviours_) load_fields(p);
     for (auto& p : pending_fields_) {
       detail::FieldIn in(*p.value, p.context);
       p.field->load(*p.component, in);
     }
+    check_budgets();
     return std::move(scene_);
   }
 
- private:
-  void build_object(const nlohmann::json& j, SceneObject* parent, const FileScope& scope) {
+  // Bounds on the scene as a whole, which no single field can see.
+  void check_budgets() {
+    long long particles = 0;
+    for (const auto& o : scene_->objects()) {
+      for (const auto& c : o->components()) {
+        if (!dynamic_cast<const ParticleEffect*>(c.get())) continue;
+        // Read through the declaration, as the dump does: the count is the emitter's own setting.
+        nlohmann::ordered_json value;
+        detail::FieldOut out(value);
+        ComponentRegistry::instance().info_of(*c).field("maxParticles")->dump(*c, out);
+        particles += value.get<long long>();
+      }
+      if (particles > kMaxSceneParticles) {
+        LoadContext c = base_;
+        c.object = o->name();
+        c.fail("the scene's particle effects come to more than " + std::to_string(kMaxSceneParticles) +
+               " maxParticles together, the most a scene may have");
+      }
+    }
+    if (std::string problem = scene_->scene_navigation().bake_problem(); !problem.empty()) {
+      LoadContext c = base_;
+      c.field = "settings.navigation.cellSize";
+      c.fail(problem);
+    }
+  }
+
+  // `depth` is the object's level in the hierarchy, 1 for a top-level object; an included
+  // object stands at the level of the entry that includes it.
+  void build_object(const nlohmann::json& j, SceneObject* parent, const FileScope& scope, int depth) {
     if (j.is_object() && j.contains("include")) {
-      include_object(j, parent, scope);
+      include_object(j, parent, scope, depth);
       return;
     }
     LoadContext context = scope.context;
     if (j.is_object() && j.contains("name") && j["name"].is_string()) context.object = j["name"].get<std::string>();
     JsonReader r(j, context, "object");
     const std::string name = r.required_string("name");
+    if (by_name_.size() >= kMaxObjects) {
+      context.fail("the scene has more than " + std::to_string(kMaxObjects) + " objects, the most a scene file may hold");
+    }
     if (by_name_.count(name)) r.fail("name", "another object already has this name; names are how references find objects");
     SceneObject& object = scene_->create_object(name);
     by_name_[name] = &object;
@@ -178,6 +228,9 @@ class Loader {
         const auto& cj = (*components)[i];
         LoadContext cc = context;
         cc.field = "components[" + std::to_string(i) + "]";
+        if (++component_count_ > kMaxComponents) {
+          cc.fail("the scene has more than " + std::to_string(kMaxComponents) + " components, the most a scene file may hold");
+        }
         JsonReader cr(cj, cc, "component");
         const std::string type = cr.required_string("type");
         cc.field += " (" + type + ")";
@@ -190,6 +243,9 @@ class Loader {
         const auto& bj = (*behaviours)[i];
         LoadContext bc = context;
         bc.field = "behaviours[" + std::to_string(i) + "]";
+        if (++behaviour_count_ > kMaxBehaviours) {
+          bc.fail("the scene has more than " + std::to_string(kMaxBehaviours) + " behaviours, the most a scene file may hold");
+        }
         JsonReader br(bj, bc, "behaviour");
         const std::string class_name = br.required_string("class");
         const ClassInfo* info = ClassRegistry::instance().find(class_name);
@@ -205,7 +261,11 @@ class Loader {
     r.finish();
     if (children) {
       if (!children->is_array()) r.fail("children", "expected a list of objects");
-      for (const auto& c : *children) build_object(c, &object, scope);
+      if (!children->empty() && depth >= kMaxHierarchyDepth) {
+        r.fail("children", "the hierarchy is deeper than " + std::to_string(kMaxHierarchyDepth) +
+                               " levels, the deepest a scene file may nest objects");
+      }
+      for (const auto& c : *children) build_object(c, &object, scope, depth + 1);
     }
   }
 
@@ -213,7 +273,7 @@ class Loader {
   // children; the entry's own keys (name, tag, active, pose) replace the included object's. The
   // included file's objects join the scene's one list of names, and its clips serve its own
   // components.
-  void include_object(const nlohmann::json& entry, SceneObject* parent, const FileScope& scope) {
+  void include_object(const nlohmann::json& entry, SceneObject* parent, const FileScope& scope, int depth) {
     LoadContext context = scope.context;
     if (entry.contains("name") && entry["name"].is_string()) context.object = entry["name"].get<std::string>();
     JsonReader r(entry, context, "include");
@@ -236,14 +296,7 @@ class Loader {
     inner.chain.push_back(canonical);
     inner.context.file = file.string() + " (included by " + scope.context.file +
                          (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
-    std::ifstream in(file);
-    if (!in) inner.context.fail("cannot open the file");
-    nlohmann::json root;
-    try {
-      root = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-      inner.context.fail(std::string("not valid JSON: ") + e.what());
-    }
+    const nlohmann::json root = read_json_file(file, inner.context);
     JsonReader top(root, inner.context, "included file");
     Clips& clips = included_clips_.emplace_back();
     if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips);
@@ -256,7 +309,7 @@ class Loader {
     if (!object || !object->is_object()) inner.context.fail("needs an \"object\": the one object it holds");
     nlohmann::json& merged = included_.emplace_back(*object);
     for (const auto& [key, value] : overrides) merged[key] = *value;
-    build_object(merged, parent, inner);
+    build_object(merged, parent, inner, depth);
   }
 
   // Fields in their declared order (a later field may read an earlier one), then the rules
@@ -317,6 +370,8 @@ class Loader {
   // keeps its elements in place as it grows.
   std::deque<nlohmann::json> included_;
   std::deque<Clips> included_clips_;
+  std::size_t component_count_ = 0;
+  std::size_t behaviour_count_ = 0;
 };
 
 }  // namespace

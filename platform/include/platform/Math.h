@@ -2,6 +2,8 @@
 // Vectors and rotations are glm's. Axes: x right, y up, z forward. A positive angle about x
 // tilts the forward direction down; a positive angle about y turns it to the right.
 
+#include <algorithm>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,6 +11,13 @@ namespace horde {
 
 using Vec3 = glm::vec3;
 using Quat = glm::quat;
+
+/// a + b for 32-bit counts (scores, ammunition), held at the type's limits instead of wrapping:
+/// a scene may set a count near the limit, and signed overflow is undefined behaviour.
+inline constexpr std::int32_t saturating_add(std::int64_t a, std::int64_t b) {
+  const std::int64_t sum = a + b;  // two 32-bit values (or a few) never overflow 64 bits
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 inline constexpr Vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kForwardAxis{0.0f, 0.0f, 1.0f};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,6 +191,11 @@ TEST(KontrolHealth, LabelsShowHealthAsAFloatAndScoreAsAnInteger) {
   level.call("skor_artis");
   EXPECT_EQ(level.k().skor, 2);
   EXPECT_EQ(level.label("ScoreLabel"), "2");
+  // A score the scene starts near the limit holds there.
+  level.k().skor = std::numeric_limits<std::int32_t>::max();
+  level.call("skor_artis");
+  EXPECT_EQ(level.k().skor, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(level.label("ScoreLabel"), "2147483647");
 }
 
 // Overlays and the shared time scale ----------------------------------------------------------

@@ -1,6 +1,8 @@
 // Key E over what lies ahead: ammunition boxes for the selected weapon, health and power-up
 // pickups for the level controller; and the box's draw of its cartridge count.
 
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "game/weapons/Range.h"
@@ -50,6 +52,34 @@ TEST(AmmunitionPickup, HeldKeyTakesTheBoxOnceForTheSelectedWeaponAlone) {
     // The controller's own pickup saw a box and left its fields alone.
     EXPECT_FLOAT_EQ(range.controller().saglik, 40.0f);
     EXPECT_EQ(range.plays("CanSes") + range.plays("UltiSes"), 0);
+  }
+}
+
+// A scene may give counts near the 32-bit limit: the sums hold at it instead of wrapping (the
+// asan preset's undefined-behaviour checks would stop on a wrap).
+TEST(AmmunitionPickup, SumsNearTheIntegerLimitHoldAtIt) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  {
+    SCOPED_TRACE("a box taken into a reserve at the limit");
+    Range range;
+    keles& rifle = range.rifle("Rifle");
+    rifle.ToplamMermi = kMax - 1;
+    range.put_ahead("AmmoBox", 3.5f);
+    range.frame({Key::E});
+    EXPECT_EQ(rifle.ToplamMermi, kMax);
+    EXPECT_EQ(range.label("TotalLabel"), std::to_string(kMax));
+  }
+  {
+    SCOPED_TRACE("a reload whose reserve plus magazine passes the limit on the way");
+    Range range;
+    keles& rifle = range.rifle("Rifle");
+    rifle.ToplamMermi = kMax;
+    rifle.KalanMermi = 5;
+    range.frame({Key::R});
+    range.frames(200);  // past the reload's wait
+    // reserve + magazine passes the limit on the way; the result, reserve - (capacity - 5), does not.
+    EXPECT_EQ(rifle.KalanMermi, rifle.SarjorKapasite);
+    EXPECT_EQ(rifle.ToplamMermi, kMax - (rifle.SarjorKapasite - 5));
   }
 }
 

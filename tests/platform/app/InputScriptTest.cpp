@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/InputScript.h"
 #include "support/CoreRuntime.h"
 
@@ -26,9 +28,14 @@ TEST(InputScript, ABadLineGivesItsLineNumber) {
       {"at 1 tap q w", "tap takes one key"},
       {"at 1 down Q", "unknown key 'Q'"},
       {"at 1 up None", "unknown key 'None'"},
-      {"at 1 place 1 2", "place takes three numbers"},
-      {"at 1 look 1 two 3", "look takes three numbers"},
-      {"at 1 move Crate 1 2", "move takes an object name and three numbers"},
+      {"at 1 place 1 2", "place takes three finite numbers"},
+      {"at 1 look 1 two 3", "look takes three finite numbers"},
+      {"at 1 move Crate 1 2", "move takes an object name and three finite numbers"},
+      {"at 1 place nan 0 0", "place takes three finite numbers"},
+      {"at 1 look 0 -inf 1", "look takes three finite numbers"},
+      {"at 1 move Crate 1 2 infinity", "move takes an object name and three finite numbers"},
+      {"at 1 place 1e39 0 0", "place takes three finite numbers"},
+      {"at 99999999999999999999 down q", "frame must be a whole number from 1"},
       {"at 1 call Crate", "call takes NAME CLASS.OPERATION"},
       {"at 1 call Crate Bump", "expected CLASS.OPERATION"},
       {"at 1 call Crate CoreNoSuchClass.Bump", "unknown behaviour class 'CoreNoSuchClass'"},
@@ -47,6 +54,15 @@ TEST(InputScript, ABadLineGivesItsLineNumber) {
     EXPECT_EQ(error.rfind("line 5: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;
   }
+}
+
+TEST(InputScript, ATapOnTheLastFrameOfTheLongestRunStaysInsideIt) {
+  constexpr long long kLast = std::numeric_limits<long long>::max();
+  std::string error;
+  auto script = parse_script("at " + std::to_string(kLast) + " tap q\n", kLast, error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->by_frame.size(), 1u);
+  EXPECT_EQ(script->by_frame.begin()->first, kLast);
 }
 
 TEST(InputScript, CommandsLandOnTheirFrames) {

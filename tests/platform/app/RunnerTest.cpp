@@ -74,6 +74,9 @@ TEST(Runner, RefusesBadInputWithAMessageAndNoRun) {
       {"run --scene 0 --frames 10 --bogus 3", 2, "--bogus"},
       {"run --scene 0 --frames 10 --script " + bad_script.string() + " --dump " + dump.string(), 2, "line 2"},
       {"run --scene 9 --frames 10 --dump " + dump.string(), 1, "9"},
+      {"run --scene 0 --frames 2 --script " + dir.path().string(), 2, "is not a file"},
+      // A full disk: the dump is lost, so the run must not report success.
+      {"run --scene 0 --frames 2 --dump /dev/full", 1, "cannot write the dump file /dev/full"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

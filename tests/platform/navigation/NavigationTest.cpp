@@ -314,7 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadBake{"not_finite", {{0, 0, 0}, {0, 0, 5}, {5, 0, kNaN}}, {0, 1, 2}, "finite"},
         // Wound clockwise seen from above: a ceiling, nothing to walk on.
         BadBake{"only_downward_faces", kQuad, {0, 2, 1, 0, 3, 2}, "walkable"},
-        BadBake{"only_a_wall", {{0, 0, 0}, {0, 3, 0}, {5, 3, 0}}, {0, 1, 2}, "walkable"}),
+        BadBake{"only_a_wall", {{0, 0, 0}, {0, 3, 0}, {5, 3, 0}}, {0, 1, 2}, "walkable"},
+        // At the default cell of 0.3: 50000 units is past the cells on a side, 400 x 400 past the
+        // cells in all, 100 x 100 and 2000 high past the voxels.
+        BadBake{"grid_too_long", {{0, 0, 0}, {0, 0, 1}, {50000, 0, 0}}, {0, 1, 2}, "4096 on a side"},
+        BadBake{"grid_too_large", {{0, 0, 0}, {0, 0, 400}, {400, 0, 0}}, {0, 1, 2}, "1048576 cells"},
+        BadBake{"grid_too_tall", {{0, 0, 0}, {0, 0, 100}, {100, 2000, 0}}, {0, 1, 2}, "16777216 voxels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(BadBakeInput, GivesAnErrorNotAMesh) {

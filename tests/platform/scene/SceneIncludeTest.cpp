@@ -61,7 +61,7 @@ TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
   const std::string rig_bad_field = R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"value": "x"}}]}})";
   const Case cases[] = {
       {"missing", {}, R"({"include": "nowhere.json", "name": "R"})",
-       {"nowhere.json (included by ", "scene.json, object 'R')", "cannot open the file"}},
+       {"nowhere.json (included by ", "scene.json, object 'R')", "no such file"}},
       {"malformed", {{"rig.json", "{\"object\": "}}, R"({"include": "rig.json"})",
        {"rig.json (included by ", "not valid JSON"}},
       {"no-object", {{"rig.json", R"({"objects": []})"}}, R"({"include": "rig.json"})",

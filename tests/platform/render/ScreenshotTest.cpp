@@ -21,6 +21,7 @@
 #include "support/CoreBehaviours.h"
 #include "support/GlDriver.h"
 #include "support/Play.h"
+#include "ui/Screens.h"
 #include "ui/UiDrawer.h"
 
 namespace horde {
@@ -110,6 +111,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
     renderer_ = std::make_unique<Renderer>(*context_);
     ui_ = std::make_unique<UiDrawer>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
+    renderer_->set_quality(&session_->runtime.quality());
   }
 
   Scene& scene() { return *session_->runtime.scene(); }
@@ -225,7 +227,7 @@ TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
     int labels = 0;
     for (const auto& o : scene().objects()) {
       auto* label = o->find<HudLabel>();
-      if (!label || label->text.empty() || !o->active_in_scene()) continue;
+      if (!label || label->text.empty() || !shown_on_screen(*label)) continue;
       const auto r = rect_of(label->rect, size);
       EXPECT_GT(level.differing(world, r.position, r.position + r.size), 20) << o->name() << " '" << label->text << "' at " << at;
       EXPECT_GE(r.position.x, 0.0f);
@@ -288,8 +290,10 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   // one call, so a hundred zombies add a few calls to the frame.
   EXPECT_GE(stats.instances, 100);
   EXPECT_GE(stats.culled, 1) << "the zombie behind the camera";
-  EXPECT_LT(unshadowed.draw_calls, 25);
-  EXPECT_LT(stats.draw_calls, 40);
+  // The hills round the yard add a call per terrain patch in sight, and their grass, stones and
+  // the level's colour grade three more.
+  EXPECT_LT(unshadowed.draw_calls, 25 + unshadowed.terrain_patches + 3);
+  EXPECT_LT(stats.draw_calls, 40 + 2 * stats.terrain_patches + 5);
   EXPECT_GE(stats.shadow_instances, 100);
   session_->runtime.open_scene(1);
   session_->frames(2);

@@ -83,9 +83,10 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_ = std::move(next);
   controller_.reset();
   quality_.apply_pending();
+  slider_writes_.clear();
+  scene_->start();
   apply_touch_layout();
   apply_settings_to_sliders();
-  scene_->start();
   refresh_pointer();
   update_listener();
 }

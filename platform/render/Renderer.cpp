@@ -860,7 +860,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   const glm::ivec2 screen_size = size;
   // The quality level of the scene's runtime: what this frame may cost.
   const QualityLevel quality = quality_ ? quality_->active() : QualitySettings().active();
-  size = glm::max(glm::ivec2(glm::round(glm::vec2(size) * std::clamp(quality.render_scale, 0.1f, 1.0f))), glm::ivec2(1));
+  size = glm::max(glm::ivec2(glm::round(glm::vec2(size) * std::clamp(quality.render_scale, 0.1f, 2.0f))), glm::ivec2(1));
   stats_.world_size = size;
   m.ensure_world_target(size);
 

@@ -22,7 +22,7 @@ struct QualityLevel {
   bool shadows = true;
   int shadow_map_size = 1024;     // texels per side: GPU memory and fill of the shadow pass
   float shadow_distance = 45.0f;  // metres ahead of the camera that cast and receive shadows
-  float render_scale = 1.0f;      // the world image's size as a fraction of the window's
+  float render_scale = 1.0f;      // the world image's size per side over the window's (0.1 to 2)
   float draw_distance = 400.0f;   // metres: the far plane; farther shapes are not drawn
   int max_particles = 4096;       // particles drawn in a frame, nearest kept
   float detail_distance = 60.0f;  // metres to which terrain detail objects are drawn

@@ -100,7 +100,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     }
     if (!j.is_object()) throw Bad{"not a JSON object"};
     for (const auto& [key, value] : j.items()) {
-      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump")
+      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -134,6 +134,10 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       if (!j["dump"].is_boolean()) throw Bad{"\"dump\" must be true or false"};
       f.dump = j["dump"].get<bool>();
     }
+    if (j.contains("touch")) {
+      if (!j["touch"].is_boolean()) throw Bad{"\"touch\" must be true or false"};
+      f.touch = j["touch"].get<bool>();
+    }
     return f;
   } catch (const Bad& b) {
     why = b.why;
@@ -156,6 +160,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
     j["ui"] = std::move(ui);
   }
   if (f.dump) j["dump"] = true;
+  if (f.touch) j["touch"] = *f.touch;
   return j.dump();
 }
 
@@ -263,8 +268,9 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
-  if (!frame.ui.empty()) {
+  if (!frame.ui.empty() || frame.touch) {
     in.before = [&frame, &warning](Runtime& runtime) {
+      if (frame.touch) runtime.set_touch_controls(*frame.touch);
       for (const UiAction& a : frame.ui) {
         const std::string why = runtime.apply_ui_action(a);
         if (!why.empty()) warning += "replay " + std::string(kind_name(a.kind)) + ": " + why + "\n";

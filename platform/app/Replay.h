@@ -11,7 +11,9 @@
 // order they arrived (key names as in input scripts; true is down), the look delta in degrees
 // (x turns right, y pitches up), what the player did on screen before it (click, press,
 // release or choose a button or dropdown, or a call queued from outside a frame; see
-// UiAction), and whether a dump was written after it. Empty members are left out.
+// UiAction), whether a dump was written after it, and "touch": true or false when the touch
+// layout was switched on or off before it (a first touch, or the setting). Empty members are
+// left out.
 //
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
 // a frame at most 256 key edges and 64 UI actions, a name at most 256 characters; dt lies in
@@ -40,6 +42,7 @@ struct ReplayFrame {
   glm::vec2 look{0.0f};
   std::vector<UiAction> ui;
   bool dump = false;
+  std::optional<bool> touch;  // the touch layout switched on or off before this frame
 };
 
 inline constexpr int kReplayVersion = 1;

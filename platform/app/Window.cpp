@@ -170,6 +170,7 @@ class Game {
   };
   std::vector<std::pair<SDL_FingerID, Hold>> holds_;
   bool touch_seen_ = false;
+  bool touch_recorded_ = false;  // the touch layout as the replay knows it
   bool hold_press(SDL_FingerID finger, glm::vec2 pixel);
   bool hold_release(SDL_FingerID finger);
   bool focused_ = true;
@@ -428,6 +429,7 @@ int Game::run(std::string& error) {
         recorded.look = next_.look;
         recorded.ui = pending_ui_;
         recorded.dump = dump_after_ && dump_;
+        if (runtime_->touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_->touch_controls();
       }
       pending_ui_.clear();
       runtime_->frame(next_);

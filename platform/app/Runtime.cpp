@@ -206,7 +206,7 @@ void Runtime::deliver_calls() {
         if (!f) return;
         // Through the field's own codec, as a scene file would set it.
         const nlohmann::json value = w.value;
-        LoadContext context{"slider", object->name(), w.field, {}, {}};
+        LoadContext context{"slider", object->name(), w.field, {}, {}, {}};
         detail::FieldIn in(value, context);
         f->load(f->address(*b), in);
         return;
@@ -251,7 +251,14 @@ void Runtime::set_setting(const std::string& name, float value) {
     }
   }
   if (!found) settings_.emplace_back(name, value);
+  if (!in_frame_) setting_changes_.emplace_back(name, value);
   apply_settings_to_sliders();
+}
+
+std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
+  std::vector<std::pair<std::string, float>> out;
+  out.swap(setting_changes_);
+  return out;
 }
 
 std::optional<float> Runtime::setting(const std::string& name) const {

@@ -118,6 +118,8 @@ class Runtime {
   /// Setting it moves those sliders of the running scene and writes their fields next frame.
   void set_setting(const std::string& name, float value);
   std::optional<float> setting(const std::string& name) const;
+  /// The settings changed from outside a frame since the last call, in order (a replay's part).
+  std::vector<std::pair<std::string, float>> take_setting_changes();
   /// Queues a slider's write of its field for the start of the next frame.
   void queue_slider(const Slider& slider);
 
@@ -209,6 +211,7 @@ class Runtime {
   struct SliderWrite;
   std::vector<SliderWrite> slider_writes_;
   std::vector<std::pair<std::string, float>> settings_;
+  std::vector<std::pair<std::string, float>> setting_changes_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
   bool pointer_requested_ = false;

@@ -431,6 +431,7 @@ int Game::run(std::string& error) {
         recorded.dump = dump_after_ && dump_;
         if (runtime_->touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_->touch_controls();
       }
+      recorded.settings = runtime_->take_setting_changes();
       pending_ui_.clear();
       runtime_->frame(next_);
       if (recorder_) recorder_->write(recorded);

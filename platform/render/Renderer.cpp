@@ -466,7 +466,30 @@ struct Renderer::Impl {
       float scale;
     };
     std::vector<Detail> details;
+    long long last_drawn = 0;  // the draw that last saw it
   };
+  long long draws = 0;
+  // A terrain gone with its scene for this many draws gives its patches back.
+  static constexpr long long kTerrainKeep = 120;
+  void evict_terrains() {
+    for (auto it = terrains.begin(); it != terrains.end();) {
+      if (draws - it->second.last_drawn <= kTerrainKeep) {
+        ++it;
+        continue;
+      }
+      const void* key = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(it->first));
+      for (auto g = geometry_index.begin(); g != geometry_index.end();) {
+        if (std::get<0>(g->first) == 7 && std::get<2>(g->first) == key) {
+          release(geometries[g->second]);
+          geometries[g->second] = GpuGeometry{};
+          g = geometry_index.erase(g);
+        } else {
+          ++g;
+        }
+      }
+      it = terrains.erase(it);
+    }
+  }
   std::map<std::uint64_t, TerrainCache> terrains;
   // Few patches keep the draw calls few; levels of detail keep their triangles few.
   static constexpr int kPatchesPerSide = 4;
@@ -1052,8 +1075,10 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     }
   }
   // Terrains: each patch at the coarsest level whose error stays within the pixel error.
+  ++m.draws;
   for (const Terrain* t : terrains) {
     Impl::TerrainCache& cache = m.terrain(*t);
+    cache.last_drawn = m.draws;
     const glm::mat4 world = t->object().world_matrix();
     const glm::vec3 origin(world[3]);
     const float cells = static_cast<float>(t->resolution - 1);
@@ -1111,6 +1136,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     }
   }
 
+  if (m.draws % 60 == 0) m.evict_terrains();
   for (auto& l : m.world) {
     std::sort(l.begin(), l.end(), [](const Impl::Queued& a, const Impl::Queued& b) { return a.depth < b.depth; });
     stats_.instances += static_cast<int>(l.size());

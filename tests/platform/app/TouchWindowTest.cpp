@@ -85,6 +85,7 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   options.height = kWindow.y;
   options.fullscreen = 0;
   std::filesystem::remove(options.dump);
+  std::ofstream(options.settings) << R"({"brightness": 1.5})";  // a player's saved brightness
 
   const glm::vec2 fire = button_centre("TouchFire"), forward = button_centre("TouchForward");
   std::atomic<bool> done{false};
@@ -135,6 +136,8 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   EXPECT_GT(end->at("position")[2].get<double>(), -10.0 + 1.0) << "the finger on Forward walked";
   EXPECT_LT(magazine(dumps[1]), magazine(dumps[0])) << "while the other fired";
   EXPECT_EQ(dumps[1]["pointerVisible"], false) << "the layout is play, not a screen";
+  const auto* camera = dumped_object(dumps[1], "PlayerCamera");
+  EXPECT_EQ(camera->at("behaviours")[0]["fields"]["brightness"], 1.5) << "the saved setting drives the effect";
 
   // The recording, played back headless, comes to the same state.
   const auto again = dir / "replayed.jsonl";

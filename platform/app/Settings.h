@@ -19,7 +19,6 @@ struct Settings {
   bool vsync = true;
   bool touch_controls = false;      // show the on-screen touch layout even without a touch screen
   float brightness = 1.0f;          // the picture's brightness, 0.5..2 (the brightness effect)
-  int quality_level = -1;           // graphics quality level; -1: the game's choice
 
   static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
 

@@ -29,7 +29,6 @@
 #include "render/ImageEffectBackend.h"
 #include "render/Shader.h"
 #include "scene/RunningScene.h"
-#include "scene/StepGuard.h"
 
 namespace horde::render {
 
@@ -1081,11 +1080,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     cache.last_drawn = m.draws;
     const glm::mat4 world = t->object().world_matrix();
     const glm::vec3 origin(world[3]);
-    const float cells = static_cast<float>(t->resolution - 1);
     const float patch_size_x = t->size.x / static_cast<float>(cache.patches);
     const float patch_size_z = t->size.z / static_cast<float>(cache.patches);
     const float allowed = std::max(t->applied_pixel_error() * quality.terrain_error_scale, 0.5f);
-    (void)cells;
     for (int patch = 0; patch < cache.patches * cache.patches; ++patch) {
       const float x0 = static_cast<float>(patch % cache.patches) * patch_size_x;
       const float z0 = static_cast<float>(patch / cache.patches) * patch_size_z;

@@ -5,6 +5,7 @@
 //
 //   build/release/bench_render
 //   HORDE_GL=es build/release/bench_render
+//   build/release/bench_render --benchmark_filter=BM_QualityLevel   (frame time per quality level)
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,39 @@ BENCHMARK(BM_RenderFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// The same frame at each quality level, 250 zombies in view: each level above the lowest spends
+// more on shadows, pixels, distance and effects. Counters add the world image's height, the
+// terrain's triangles and the grass and stones drawn.
+void BM_QualityLevel(benchmark::State& state) {
+  Stage& stage = Stage::get();
+  if (!stage.context) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  stage.renderer->settings().shadows = true;
+  auto runtime = level_with(250);
+  // After the level's own frames: the quality panel's set-up chooses the highest level.
+  const int level = static_cast<int>(state.range(0));
+  runtime->quality().set_level(level, true);
+  stage.renderer->set_quality(&runtime->quality());
+  Scene& scene = *runtime->scene();
+  for (auto _ : state) {
+    stage.renderer->draw(scene, kSize);
+    stage.ui->draw(scene, kSize, 1.0f / 60.0f);
+    stage.context->swap();
+    stage.context->finish();
+  }
+  const auto& stats = stage.renderer->stats();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draw_calls"] = stats.draw_calls;
+  state.counters["world_h"] = stats.world_size.y;
+  state.counters["terrain_tris"] = stats.terrain_triangles;
+  state.counters["details"] = stats.details;
+  state.SetLabel(runtime->quality().levels()[static_cast<std::size_t>(level)].name);
+  stage.renderer->set_quality(nullptr);
+}
+BENCHMARK(BM_QualityLevel)->DenseRange(0, 3)->ArgName("level")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 }  // namespace horde

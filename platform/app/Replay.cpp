@@ -100,7 +100,8 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     }
     if (!j.is_object()) throw Bad{"not a JSON object"};
     for (const auto& [key, value] : j.items()) {
-      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump")
+      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
+          key != "settings")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -134,6 +135,19 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       if (!j["dump"].is_boolean()) throw Bad{"\"dump\" must be true or false"};
       f.dump = j["dump"].get<bool>();
     }
+    if (j.contains("touch")) {
+      if (!j["touch"].is_boolean()) throw Bad{"\"touch\" must be true or false"};
+      f.touch = j["touch"].get<bool>();
+    }
+    if (j.contains("settings")) {
+      const json& settings = j["settings"];
+      if (!settings.is_object()) throw Bad{"\"settings\" must be an object of numbers"};
+      if (settings.size() > 16) throw Bad{"more than 16 settings in one frame"};
+      for (const auto& [name, value] : settings.items()) {
+        if (name.size() > kMaxName) throw Bad{"a setting's name is longer than 256 characters"};
+        f.settings.emplace_back(name, finite(value, "a setting", 1e6f));
+      }
+    }
     return f;
   } catch (const Bad& b) {
     why = b.why;
@@ -156,6 +170,8 @@ std::string format_replay_frame(const ReplayFrame& f) {
     j["ui"] = std::move(ui);
   }
   if (f.dump) j["dump"] = true;
+  if (f.touch) j["touch"] = *f.touch;
+  for (const auto& [name, value] : f.settings) j["settings"][name] = value;
   return j.dump();
 }
 
@@ -263,8 +279,10 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
-  if (!frame.ui.empty()) {
+  if (!frame.ui.empty() || frame.touch || !frame.settings.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
+      if (frame.touch) runtime.set_touch_controls(*frame.touch);
+      for (const auto& [name, value] : frame.settings) runtime.set_setting(name, value);
       for (const UiAction& a : frame.ui) {
         const std::string why = runtime.apply_ui_action(a);
         if (!why.empty()) warning += "replay " + std::string(kind_name(a.kind)) + ": " + why + "\n";

@@ -11,10 +11,13 @@
 // order they arrived (key names as in input scripts; true is down), the look delta in degrees
 // (x turns right, y pitches up), what the player did on screen before it (click, press,
 // release or choose a button or dropdown, or a call queued from outside a frame; see
-// UiAction), and whether a dump was written after it. Empty members are left out.
+// UiAction), whether a dump was written after it, and "touch": true or false when the touch
+// layout was switched on or off before it (a first touch, or the setting), and "settings":
+// {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen).
+// Empty members are left out.
 //
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
-// a frame at most 256 key edges and 64 UI actions, a name at most 256 characters; dt lies in
+// a frame at most 256 key edges, 64 UI actions and 16 settings, a name at most 256 characters; dt lies in
 // (0, 1] and each look component within +-10000 degrees.
 
 #include <cstdint>
@@ -40,6 +43,8 @@ struct ReplayFrame {
   glm::vec2 look{0.0f};
   std::vector<UiAction> ui;
   bool dump = false;
+  std::optional<bool> touch;  // the touch layout switched on or off before this frame
+  std::vector<std::pair<std::string, float>> settings;  // shared settings changed before it
 };
 
 inline constexpr int kReplayVersion = 1;

@@ -1,5 +1,6 @@
 #include "app/Runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -8,11 +9,20 @@
 #include "platform/Ui.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
+#include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/SceneLoader.h"
+#include "scene/StepGuard.h"
 #include "ui/Screens.h"
 
 namespace horde {
+
+struct Runtime::SliderWrite {
+  Ref<SceneObject> target;
+  std::string class_name;
+  std::string field;
+  float value;
+};
 
 struct Runtime::QueuedCall {
   OperationBinding binding;
@@ -73,7 +83,11 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_.reset();
   scene_ = std::move(next);
   controller_.reset();
+  quality_.apply_pending();
+  slider_writes_.clear();
   scene_->start();
+  apply_touch_layout();
+  apply_settings_to_sliders();
   refresh_pointer();
   update_listener();
 }
@@ -182,9 +196,93 @@ std::string Runtime::apply_ui_action(const UiAction& a) {
 }
 
 void Runtime::deliver_calls() {
+  std::vector<SliderWrite> writes;
+  writes.swap(slider_writes_);
+  for (const auto& w : writes) {
+    guarded([&] {
+      SceneObject* object = w.target.get();
+      for (const auto& b : object->behaviours()) {
+        if (b->class_name() != w.class_name) continue;
+        const FieldInfo* f = ClassRegistry::instance().info_of(*b).field(w.field);
+        if (!f) return;
+        // Through the field's own codec, as a scene file would set it.
+        const nlohmann::json value = w.value;
+        LoadContext context{"slider", object->name(), w.field, {}, {}, {}};
+        detail::FieldIn in(value, context);
+        f->load(f->address(*b), in);
+        return;
+      }
+      throw MissingReference("object '" + object->name() + "' has no behaviour " + w.class_name);
+    });
+  }
   std::vector<QueuedCall> calls;
   calls.swap(queued_calls_);
   for (const auto& c : calls) c.binding.invoke(c.argument, c.use_argument);
+}
+
+void Runtime::set_touch_controls(bool on) {
+  touch_controls_ = on;
+  apply_touch_layout();
+  refresh_pointer();
+}
+
+void Runtime::apply_touch_layout() {
+  if (!scene_) return;
+  for (const auto& o : scene_->objects()) {
+    if (Canvas* c = o->find<Canvas>(); c && c->touch_controls) c->enabled = touch_controls_;
+  }
+}
+
+void Runtime::queue_key(Key key, bool down) {
+  if (key == Key::None) return;
+  queued_keys_.push_back({key, down});
+  if (down) {
+    button_keys_.push_back(key);
+  } else if (auto it = std::find(button_keys_.begin(), button_keys_.end(), key); it != button_keys_.end()) {
+    button_keys_.erase(it);
+  }
+}
+
+void Runtime::set_setting(const std::string& name, float value) {
+  bool found = false;
+  for (auto& [n, v] : settings_) {
+    if (n == name) {
+      v = value;
+      found = true;
+    }
+  }
+  if (!found) settings_.emplace_back(name, value);
+  if (!in_frame_) setting_changes_.emplace_back(name, value);
+  apply_settings_to_sliders();
+}
+
+std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
+  std::vector<std::pair<std::string, float>> out;
+  out.swap(setting_changes_);
+  return out;
+}
+
+std::optional<float> Runtime::setting(const std::string& name) const {
+  for (const auto& [n, v] : settings_) {
+    if (n == name) return v;
+  }
+  return std::nullopt;
+}
+
+void Runtime::apply_settings_to_sliders() {
+  if (!scene_) return;
+  for (Component* c : scene_->ui_controls()) {
+    auto* slider = dynamic_cast<Slider*>(c);
+    if (!slider || slider->setting.empty()) continue;
+    if (auto v = setting(slider->setting); v && *v != slider->value) {
+      slider->value = *v;
+      queue_slider(*slider);
+    }
+  }
+}
+
+void Runtime::queue_slider(const Slider& slider) {
+  slider_writes_.push_back({slider.target, slider.class_name, slider.field, slider.value});
 }
 
 std::uint64_t Runtime::next_effect_seed() {
@@ -202,6 +300,13 @@ void Runtime::frame(const FrameInput& in) {
     else input_.key_up(k.key);
   }
   if (in.before) in.before(*this);
+  // On-screen buttons' keys, after the frame's own: the window pressed them before the frame.
+  std::vector<KeyEvent> button_keys;
+  button_keys.swap(queued_keys_);
+  for (const KeyEvent& k : button_keys) {
+    if (k.down) input_.key_down(k.key);
+    else input_.key_up(k.key);
+  }
   enter(FramePhase::Calls);
   deliver_calls();
   clock_.advance(in.dt);
@@ -218,6 +323,8 @@ void Runtime::frame(const FrameInput& in) {
     update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());
+    // What the camera's image effects will draw, with the window or without.
+    s.run_image_effects();
     enter(FramePhase::EndFrame);
     s.end_frame();
   }

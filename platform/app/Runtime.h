@@ -30,6 +30,7 @@
 #include "app/FirstPersonController.h"
 #include "audio/Placement.h"
 #include "input/InputFeed.h"
+#include "platform/Graphics.h"
 #include "platform/Keys.h"
 #include "platform/Random.h"
 #include "time/FrameClock.h"
@@ -38,6 +39,7 @@
 namespace horde {
 
 class RunningScene;
+class Slider;
 namespace audio { class AudioDevice; }
 struct OperationBinding;
 
@@ -97,6 +99,29 @@ class Runtime {
   Random& random() { return random_; }
   /// The sound output: a device, or silence (headless runs and machines without sound).
   audio::AudioDevice& audio() { return *audio_; }
+  /// The graphics quality levels; they outlive scene loads.
+  QualitySettings& quality() { return quality_; }
+
+  // Touch controls and on-screen keys ------------------------------------------------------------
+  /// Shows or hides every touch-layout canvas (Canvas::touch_controls), now and in every scene
+  /// opened later. The window turns it on at the first touch, or when the settings ask.
+  void set_touch_controls(bool on);
+  bool touch_controls() const { return touch_controls_; }
+  /// A key edge from an on-screen button; it reaches the next frame's input right after that
+  /// frame's own key edges (a press and release before one frame still counts as a press).
+  void queue_key(Key key, bool down);
+  /// Keys held down by on-screen buttons now (for the window's bookkeeping).
+  const std::vector<Key>& keys_held_by_buttons() const { return button_keys_; }
+
+  // Shared settings and sliders -------------------------------------------------------------------
+  /// A value shared by every slider with this setting name (brightness); kept across scenes.
+  /// Setting it moves those sliders of the running scene and writes their fields next frame.
+  void set_setting(const std::string& name, float value);
+  std::optional<float> setting(const std::string& name) const;
+  /// The settings changed from outside a frame since the last call, in order (a replay's part).
+  std::vector<std::pair<std::string, float>> take_setting_changes();
+  /// Queues a slider's write of its field for the start of the next frame.
+  void queue_slider(const Slider& slider);
 
   // Scene management and application control --------------------------------------------------
   /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
@@ -160,6 +185,8 @@ class Runtime {
 
  private:
   void deliver_calls();
+  void apply_touch_layout();
+  void apply_settings_to_sliders();
   void refresh_pointer();
   void update_listener();
   void apply_pending_load();
@@ -177,6 +204,14 @@ class Runtime {
   struct QueuedCall;
   std::vector<QueuedCall> queued_calls_;
   std::optional<int> pending_load_;
+  QualitySettings quality_;
+  bool touch_controls_ = false;
+  std::vector<KeyEvent> queued_keys_;
+  std::vector<Key> button_keys_;
+  struct SliderWrite;
+  std::vector<SliderWrite> slider_writes_;
+  std::vector<std::pair<std::string, float>> settings_;
+  std::vector<std::pair<std::string, float>> setting_changes_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
   bool pointer_requested_ = false;

@@ -42,7 +42,8 @@ json to_json(const Settings& s) {
   return json{{"mouseSensitivity", s.mouse_sensitivity}, {"invertLook", s.invert_look},
               {"fieldOfView", s.field_of_view},          {"masterVolume", s.master_volume},
               {"musicVolume", s.music_volume},           {"effectsVolume", s.effects_volume},
-              {"fullscreen", s.fullscreen},              {"vsync", s.vsync}};
+              {"fullscreen", s.fullscreen},              {"vsync", s.vsync},
+              {"touchControls", s.touch_controls},       {"brightness", s.brightness}};
 }
 
 }  // namespace
@@ -81,6 +82,8 @@ Settings load_settings(const std::filesystem::path& file, std::string& report) {
     read_number(j, "effectsVolume", 0.0f, 1.0f, s.effects_volume);
     read_flag(j, "fullscreen", s.fullscreen);
     read_flag(j, "vsync", s.vsync);
+    read_flag(j, "touchControls", s.touch_controls);
+    read_number(j, "brightness", Settings::kMinBrightness, Settings::kMaxBrightness, s.brightness);
     return s;
   } catch (const Damaged& d) {
     std::string error;

@@ -185,6 +185,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Effects volume", &settings.effects_volume, 0.0f, 1.0f, "%.2f");
     changed |= ImGui::Checkbox("Fullscreen (F11)", &settings.fullscreen);
     changed |= ImGui::Checkbox("Vertical sync", &settings.vsync);
+    changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness, Settings::kMaxBrightness, "%.2f");
+    changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
     ImGui::PopItemWidth();
     ImGui::Separator();
     if (ImGui::Button("Back", ImVec2(wide * 0.4f, 0))) {

@@ -23,7 +23,10 @@
 #include "render/Renderer.h"
 #include "scene/Dump.h"
 #include "scene/RunningScene.h"
+#include "ui/Screens.h"
 #include "ui/UiDrawer.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -112,6 +115,7 @@ class Game {
         renderer_(*context_),
         ui_(*context_),
         screens_(*context_) {
+    renderer_.set_quality(&runtime_->quality());
     apply_settings();
     runtime_->set_ui_listener([this](const UiAction& a) { pending_ui_.push_back(a); });
   }
@@ -123,7 +127,9 @@ class Game {
   void key(SDL_Keycode code, bool down, bool repeat);
   void edge(Key k, bool down);
   void release_held();
-  bool captured() const { return focused_ && !screens_.open() && !runtime_->pointer_visible(); }
+  bool captured() const {
+    return focused_ && !screens_.open() && !runtime_->pointer_visible() && !runtime_->touch_controls();
+  }
   void apply_pointer();
   void apply_settings();
   void save_settings_now();
@@ -156,6 +162,17 @@ class Game {
   std::deque<bool> pointer_changes_;
   SDL_FingerID finger_ = 0;
   bool finger_active_ = false;
+  // Fingers holding touch-layout buttons, each its own: walk, turn and fire at once.
+  struct Hold {
+    Ref<SceneObject> object;
+    int index;  // which button of the object
+    Key key;
+  };
+  std::vector<std::pair<SDL_FingerID, Hold>> holds_;
+  bool touch_seen_ = false;
+  bool touch_recorded_ = false;  // the touch layout as the replay knows it
+  bool hold_press(SDL_FingerID finger, glm::vec2 pixel);
+  bool hold_release(SDL_FingerID finger);
   bool focused_ = true;
   bool relative_ = false;
   bool quit_ = false;
@@ -243,7 +260,17 @@ void Game::handle(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
-      // The first finger is the pointer: it presses and releases on-screen buttons.
+      const glm::ivec2 size = context_->drawable_size();
+      const glm::vec2 at{e.tfinger.x * static_cast<float>(size.x), e.tfinger.y * static_cast<float>(size.y)};
+      if (e.type == SDL_FINGERDOWN && !touch_seen_) {
+        touch_seen_ = true;
+        runtime_->set_touch_controls(true);
+        apply_pointer();
+      }
+      // A finger on a touch-layout button holds it; every other finger may be the pointer.
+      if (e.type == SDL_FINGERDOWN && !screens_.open() && hold_press(e.tfinger.fingerId, at)) break;
+      if (e.type == SDL_FINGERUP && hold_release(e.tfinger.fingerId)) break;
+      // The first other finger is the pointer: it presses and releases on-screen buttons.
       if (e.type == SDL_FINGERDOWN && !finger_active_) {
         finger_active_ = true;
         finger_ = e.tfinger.fingerId;
@@ -270,6 +297,31 @@ void Game::handle(const SDL_Event& e) {
   }
 }
 
+bool Game::hold_press(SDL_FingerID finger, glm::vec2 pixel) {
+  RunningScene* scene = runtime_->scene();
+  if (!scene) return false;
+  Button* button = ui::UiDrawer::button_at(*scene, pixel, context_->drawable_size());
+  if (!button || !in_touch_layout(button->object())) return false;
+  SceneObject& o = button->object();
+  int index = 0;
+  while (o.find<Button>(static_cast<std::size_t>(index)) != button) ++index;
+  holds_.push_back({finger, Hold{o.ref(), index, button->key}});
+  button->press();
+  return true;
+}
+
+bool Game::hold_release(SDL_FingerID finger) {
+  auto it = std::find_if(holds_.begin(), holds_.end(), [&](const auto& h) { return h.first == finger; });
+  if (it == holds_.end()) return false;
+  const Hold hold = it->second;
+  holds_.erase(it);
+  Button* button = nullptr;
+  if (SceneObject* o = hold.object.try_get()) button = o->find<Button>(static_cast<std::size_t>(hold.index));
+  if (button) button->release();
+  else runtime_->queue_key(hold.key, false);  // its scene went: the key must still come up
+  return true;
+}
+
 void Game::apply_pointer() {
   const bool want = captured();
   if (want == relative_) return;
@@ -289,6 +341,8 @@ void Game::apply_settings() {
   if (fullscreen != settings_.fullscreen)
     SDL_SetWindowFullscreen(context_->window(), settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   context_->set_vsync(settings_.vsync);
+  runtime_->set_touch_controls(settings_.touch_controls || touch_seen_);
+  runtime_->set_setting("brightness", settings_.brightness);
 }
 
 void Game::save_settings_now() {
@@ -375,7 +429,9 @@ int Game::run(std::string& error) {
         recorded.look = next_.look;
         recorded.ui = pending_ui_;
         recorded.dump = dump_after_ && dump_;
+        if (runtime_->touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_->touch_controls();
       }
+      recorded.settings = runtime_->take_setting_changes();
       pending_ui_.clear();
       runtime_->frame(next_);
       if (recorder_) recorder_->write(recorded);

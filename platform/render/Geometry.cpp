@@ -214,3 +214,69 @@ void append_geometry(GeometryData& into, const GeometryData& part, const glm::ma
 }
 
 }  // namespace horde::render
+
+namespace horde::render {
+
+GeometryData terrain_patch_geometry(const TerrainPatch& p) {
+  Builder b;
+  const int n = p.resolution;
+  auto h = [&](int r, int c) {
+    r = std::clamp(r, 0, n - 1);
+    c = std::clamp(c, 0, n - 1);
+    return (*p.heights)[static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)];
+  };
+  auto colour = [&](float height) {
+    const float t = std::clamp(height / std::max(p.max_height, 1e-3f), 0.0f, 1.0f);
+    return glm::mix(p.low, p.high, t);
+  };
+  const int side = p.cells / p.step + 1;
+  float lo = h(p.row, p.column), hi = lo;
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      const int r = p.row + i * p.step, c = p.column + j * p.step;
+      const glm::vec3 normal(h(r, c - 1) - h(r, c + 1), 2.0f * p.cell.x, h(r - 1, c) - h(r + 1, c));
+      // The normal's z term is over the row spacing; cells are near square, so one scale serves.
+      b.vertex(glm::vec3(static_cast<float>(c) * p.cell.x, h(r, c), static_cast<float>(r) * p.cell.y), normal);
+      const glm::vec3 k = colour(h(r, c));
+      b.g.colours.insert(b.g.colours.end(), {k.r, k.g, k.b});
+      lo = std::min(lo, h(r, c));
+      hi = std::max(hi, h(r, c));
+    }
+  }
+  for (int i = 0; i + 1 < side; ++i) {
+    for (int j = 0; j + 1 < side; ++j) {
+      const auto a = static_cast<std::uint32_t>(i * side + j);
+      b.quad(a, a + 1, a + 1 + static_cast<std::uint32_t>(side), a + static_cast<std::uint32_t>(side));
+    }
+  }
+  // The skirt: each edge dropped `skirt` metres, facing out, so a coarser neighbour's gap shows
+  // ground, not sky.
+  const glm::vec3 outward[4] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+  for (int e = 0; e < 4; ++e) {
+    std::uint32_t prev_top = 0, prev_bottom = 0;
+    for (int k = 0; k < side; ++k) {
+      int i = 0, j = 0;
+      if (e == 0) { i = 0; j = k; }
+      else if (e == 1) { i = k; j = side - 1; }
+      else if (e == 2) { i = side - 1; j = side - 1 - k; }
+      else { i = side - 1 - k; j = 0; }
+      const int r = p.row + i * p.step, c = p.column + j * p.step;
+      const glm::vec3 top(static_cast<float>(c) * p.cell.x, h(r, c), static_cast<float>(r) * p.cell.y);
+      const auto t = b.vertex(top, outward[e]);
+      const auto d = b.vertex(top - glm::vec3(0.0f, p.skirt, 0.0f), outward[e]);
+      const glm::vec3 kc = colour(h(r, c)) * 0.8f;
+      b.g.colours.insert(b.g.colours.end(), {kc.r, kc.g, kc.b, kc.r, kc.g, kc.b});
+      if (k > 0) b.quad(prev_top, t, d, prev_bottom);
+      prev_top = t;
+      prev_bottom = d;
+    }
+  }
+  auto g = b.finish();
+  const float x0 = static_cast<float>(p.column) * p.cell.x, z0 = static_cast<float>(p.row) * p.cell.y;
+  const glm::vec3 size(static_cast<float>(p.cells) * p.cell.x, hi - lo + p.skirt, static_cast<float>(p.cells) * p.cell.y);
+  g.half_extents = 0.5f * size + glm::vec3(0.01f);
+  g.bounds_center = glm::vec3(x0 + 0.5f * size.x, 0.5f * (lo - p.skirt + hi), z0 + 0.5f * size.z);
+  return g;
+}
+
+}  // namespace horde::render

@@ -32,4 +32,19 @@ void append_geometry(GeometryData& into, const GeometryData& part, const glm::ma
 /// Sample (column c, row r) at (c * cell, heights[r * columns + c], r * cell).
 GeometryData height_field_geometry(int rows, int columns, float cell_size, const std::vector<float>& heights);
 
+/// One square patch of a terrain's samples (resolution x resolution, row-major, sample (r, c)
+/// at (c * cell.x, height, r * cell.y)) at a level of detail: every `step`-th sample from
+/// (row, column) over `cells` cells per side, with vertex colours from `low` to `high` by
+/// height and a skirt `skirt` metres deep round its edge that hides cracks against coarser
+/// neighbours.
+struct TerrainPatch {
+  const std::vector<float>* heights;
+  int resolution;
+  glm::vec2 cell;
+  int row, column, cells, step;
+  float skirt, max_height;
+  glm::vec3 low, high;
+};
+GeometryData terrain_patch_geometry(const TerrainPatch& patch);
+
 }  // namespace horde::render

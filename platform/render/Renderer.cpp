@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -17,13 +18,17 @@
 #include "effects/ParticleState.h"
 #include "platform/Camera.h"
 #include "platform/Effects.h"
+#include "platform/Graphics.h"
+#include "platform/ImageEffect.h"
 #include "platform/Mesh.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "render/Geometry.h"
 #include "render/GraphicsContext.h"
+#include "render/ImageEffectBackend.h"
 #include "render/Shader.h"
+#include "scene/RunningScene.h"
 
 namespace horde::render {
 
@@ -172,6 +177,25 @@ void main() {
   vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
   vec3 c = mix(u_horizon, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
   o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+// A post-processing profile: exposure, contrast round mid grey, saturation, tint, vignette.
+constexpr const char* kGradeFragment = R"(
+uniform float u_exposure;
+uniform float u_contrast;
+uniform float u_saturation;
+uniform vec3 u_tint;
+uniform float u_vignette;
+out vec4 o_colour;
+void main() {
+  vec3 c = texture(u_image, v_uv).rgb * exp2(u_exposure);
+  c = (c - 0.5) * u_contrast + 0.5;
+  float grey = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  c = mix(vec3(grey), c, u_saturation) * u_tint;
+  vec2 d = v_uv - 0.5;
+  c *= 1.0 - u_vignette * smoothstep(0.15, 0.75, dot(d, d) * 2.0);
+  o_colour = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";
 
@@ -413,6 +437,62 @@ class CopyPass : public PostPass {
 
 struct Renderer::Impl {
   const GraphicsContext* context;
+
+  // Image effects: a program per shader source, built on first use.
+  std::map<std::string, std::unique_ptr<FullscreenPass>> effect_passes;
+  FullscreenPass* effect_pass(const std::string& source) {
+    auto& pass = effect_passes[source];
+    if (!pass) pass = std::make_unique<FullscreenPass>(*context, source);
+    return pass->error().empty() ? pass.get() : nullptr;
+  }
+
+  // Post-processing and image effects draw between two images of the world's size.
+  std::unique_ptr<FullscreenPass> grade;
+  int grade_exposure = -1, grade_contrast = -1, grade_saturation = -1, grade_tint = -1, grade_vignette = -1;
+  std::array<GLuint, 2> effect_fbo{}, effect_colour{};
+
+  // Terrains: patch errors per level, patch geometries built on first sight, detail objects.
+  struct TerrainCache {
+    int patches = 0;  // per side
+    int levels = 0;
+    std::vector<float> errors;          // [patch * levels + level], metres, growing with level
+    std::vector<std::size_t> geometry;  // same index; npos until built
+    struct Detail {
+      glm::vec3 position;
+      float rank;   // drawn while rank < density
+      float yaw;
+      bool stone;
+      float scale;
+    };
+    std::vector<Detail> details;
+    long long last_drawn = 0;  // the draw that last saw it
+  };
+  long long draws = 0;
+  // A terrain gone with its scene for this many draws gives its patches back.
+  static constexpr long long kTerrainKeep = 120;
+  void evict_terrains() {
+    for (auto it = terrains.begin(); it != terrains.end();) {
+      if (draws - it->second.last_drawn <= kTerrainKeep) {
+        ++it;
+        continue;
+      }
+      const void* key = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(it->first));
+      for (auto g = geometry_index.begin(); g != geometry_index.end();) {
+        if (std::get<0>(g->first) == 7 && std::get<2>(g->first) == key) {
+          release(geometries[g->second]);
+          geometries[g->second] = GpuGeometry{};
+          g = geometry_index.erase(g);
+        } else {
+          ++g;
+        }
+      }
+      it = terrains.erase(it);
+    }
+  }
+  std::map<std::uint64_t, TerrainCache> terrains;
+  // Few patches keep the draw calls few; levels of detail keep their triangles few.
+  static constexpr int kPatchesPerSide = 4;
+
   ShaderProgram lit, depth, particles, sky;
   int sky_inverse = -1, sky_horizon = -1, sky_zenith = -1;
   GLuint empty_vao = 0;
@@ -545,6 +625,99 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, world_colour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, world_depth);
+    for (int i = 0; i < 2; ++i) {
+      if (effect_fbo[i]) {
+        glDeleteFramebuffers(1, &effect_fbo[i]);
+        glDeleteTextures(1, &effect_colour[i]);
+      }
+      glGenTextures(1, &effect_colour[i]);
+      glBindTexture(GL_TEXTURE_2D, effect_colour[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glGenFramebuffers(1, &effect_fbo[i]);
+      glBindFramebuffer(GL_FRAMEBUFFER, effect_fbo[i]);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, effect_colour[i], 0);
+    }
+  }
+
+  TerrainCache& terrain(const Terrain& t) {
+    TerrainCache& cache = terrains[t.serial()];
+    if (cache.patches) return cache;
+    const int n = t.resolution;
+    const int cells = n - 1;
+    cache.patches = kPatchesPerSide;
+    const int patch_cells = cells / cache.patches;
+    cache.levels = 1;
+    while ((1 << cache.levels) <= patch_cells && cache.levels < 6) ++cache.levels;
+    const auto& h = t.heights();
+    auto at = [&](int r, int c) { return h[static_cast<std::size_t>(std::min(r, cells) * n + std::min(c, cells))]; };
+    const std::size_t count = static_cast<std::size_t>(cache.patches * cache.patches * cache.levels);
+    cache.errors.assign(count, 0.0f);
+    cache.geometry.assign(count, std::numeric_limits<std::size_t>::max());
+    for (int pr = 0; pr < cache.patches; ++pr) {
+      for (int pc = 0; pc < cache.patches; ++pc) {
+        const int patch = pr * cache.patches + pc;
+        float worst = 0.0f;
+        for (int level = 1; level < cache.levels; ++level) {
+          // How far the full samples lie from the surface the coarser grid draws.
+          const int step = 1 << level;
+          for (int r = 0; r <= patch_cells; ++r) {
+            for (int c = 0; c <= patch_cells; ++c) {
+              const int gr = pr * patch_cells + r, gc = pc * patch_cells + c;
+              const int r0 = pr * patch_cells + (r / step) * step, c0 = pc * patch_cells + (c / step) * step;
+              const float fr = static_cast<float>(gr - r0) / static_cast<float>(step);
+              const float fc = static_cast<float>(gc - c0) / static_cast<float>(step);
+              const float a = at(r0, c0) + (at(r0, c0 + step) - at(r0, c0)) * fc;
+              const float b = at(r0 + step, c0) + (at(r0 + step, c0 + step) - at(r0 + step, c0)) * fc;
+              worst = std::max(worst, std::abs(at(gr, gc) - (a + (b - a) * fr)));
+            }
+          }
+          cache.errors[static_cast<std::size_t>(patch * cache.levels + level)] = worst;
+        }
+      }
+    }
+    // Detail candidates: fixed places, each with a rank, so a density draws a stable subset.
+    std::uint32_t state = static_cast<std::uint32_t>(t.seed) * 2654435761u + 12345u;
+    auto next = [&] {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      return static_cast<float>(state & 0xffffffu) / static_cast<float>(0x1000000u);
+    };
+    cache.details.reserve(static_cast<std::size_t>(t.detail_count));
+    for (int i = 0; i < t.detail_count; ++i) {
+      const float x = next() * t.size.x, z = next() * t.size.z;
+      const float rank = next(), yaw = next() * 360.0f, kind = next(), scale = 0.6f + 0.8f * next();
+      const float y = t.height_at(x, z);
+      if (t.flat_box.z > 0.0f && y <= t.flat_height + 0.05f) continue;  // under the level's floor
+      cache.details.push_back({glm::vec3(x, y, z), rank, yaw, kind < 0.18f, scale});
+    }
+    return cache;
+  }
+
+  std::size_t terrain_patch(const Terrain& t, TerrainCache& cache, int patch, int level) {
+    std::size_t& g = cache.geometry[static_cast<std::size_t>(patch * cache.levels + level)];
+    if (g != std::numeric_limits<std::size_t>::max()) return g;
+    const int cells = t.resolution - 1;
+    const int patch_cells = cells / cache.patches;
+    TerrainPatch p;
+    p.heights = &t.heights();
+    p.resolution = t.resolution;
+    p.cell = glm::vec2(t.size.x / static_cast<float>(cells), t.size.z / static_cast<float>(cells));
+    p.row = (patch / cache.patches) * patch_cells;
+    p.column = (patch % cache.patches) * patch_cells;
+    p.cells = patch_cells;
+    p.step = 1 << level;
+    p.skirt = 0.3f + 2.0f * cache.errors[static_cast<std::size_t>(patch * cache.levels + cache.levels - 1)];
+    p.max_height = t.size.y;
+    p.low = t.low_colour;
+    p.high = t.high_colour;
+    const void* key = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(t.serial()));
+    g = geometry(7, patch * 8 + level, key, [&] { return terrain_patch_geometry(p); });
+    return g;
   }
 
   void ensure_shadow_target(int size) {
@@ -642,6 +815,15 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
   }
   glBindVertexArray(0);
   m.copy = std::make_unique<CopyPass>(context);
+  m.grade = std::make_unique<FullscreenPass>(context, kGradeFragment);
+  if (!m.grade->error().empty()) throw std::runtime_error("renderer: the grade shader does not build: " + m.grade->error());
+  const unsigned grade = m.grade->program();
+  m.grade_exposure = glGetUniformLocation(grade, "u_exposure");
+  m.grade_contrast = glGetUniformLocation(grade, "u_contrast");
+  m.grade_saturation = glGetUniformLocation(grade, "u_saturation");
+  m.grade_tint = glGetUniformLocation(grade, "u_tint");
+  m.grade_vignette = glGetUniformLocation(grade, "u_vignette");
+  set_shader_check([&m](const std::string& source) { return m.effect_pass(source) != nullptr; });
   // The shadow sampler must name a complete depth texture even with shadows off.
   m.ensure_shadow_target(std::max(settings_.shadow_map_size, 16));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -649,6 +831,15 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
 
 Renderer::~Renderer() {
   Impl& m = *impl_;
+  set_shader_check({});
+  m.effect_passes.clear();
+  m.grade.reset();
+  for (int i = 0; i < 2; ++i) {
+    if (m.effect_fbo[i]) {
+      glDeleteFramebuffers(1, &m.effect_fbo[i]);
+      glDeleteTextures(1, &m.effect_colour[i]);
+    }
+  }
   for (auto& g : m.geometries) release(g);
   glDeleteBuffers(1, &m.instance_buffer);
   glDeleteBuffers(1, &m.particle_buffer);
@@ -688,7 +879,13 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   Impl& m = *impl_;
   stats_ = {};
   size = glm::max(size, glm::ivec2(1));
+  const glm::ivec2 screen_size = size;
+  // The quality level of the scene's runtime: what this frame may cost.
+  const QualityLevel quality = quality_ ? quality_->active() : QualitySettings().active();
+  size = glm::max(glm::ivec2(glm::round(glm::vec2(size) * std::clamp(quality.render_scale, 0.1f, 2.0f))), glm::ivec2(1));
+  stats_.world_size = size;
   m.ensure_world_target(size);
+
   for (auto& l : m.world) l.clear();
   for (auto& l : m.view_model) l.clear();
   for (auto& l : m.shadow) l.clear();
@@ -712,7 +909,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     view = glm::lookAtLH(eye, eye + forward, up);
     const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
     const float fov = glm::radians(camera->field_of_view);
-    projection = glm::perspectiveLH_NO(fov, aspect, camera->near_plane, camera->far_plane);
+    const float far_plane = std::max(std::min(camera->far_plane, quality.draw_distance), camera->near_plane * 2.0f);
+    projection = glm::perspectiveLH_NO(fov, aspect, camera->near_plane, far_plane);
     view_model_projection = glm::perspectiveLH_NO(fov, aspect, settings_.view_model_near, 10.0f);
   }
   view_projection_ = projection * view;
@@ -724,12 +922,14 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   const glm::vec3 to_light = -glm::normalize(settings_.light_direction);
   const glm::vec3 light_up = std::abs(to_light.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 light_rotation = glm::lookAtLH(glm::vec3(0.0f), -to_light, light_up);
-  const float radius = settings_.shadow_distance * 0.6f;
-  const bool shadows = settings_.shadows && camera;
+  const float shadow_distance = std::min(settings_.shadow_distance, quality.shadow_distance);
+  const float radius = shadow_distance * 0.6f;
+  const bool shadows = settings_.shadows && quality.shadows && camera;
+  const int shadow_map_size = std::max(std::min(settings_.shadow_map_size, quality.shadow_map_size), 16);
   glm::mat4 light_matrix(1.0f);
   if (shadows) {
-    m.ensure_shadow_target(std::max(settings_.shadow_map_size, 16));
-    glm::vec3 centre = glm::vec3(light_rotation * glm::vec4(eye + forward * (settings_.shadow_distance * 0.4f), 1.0f));
+    m.ensure_shadow_target(shadow_map_size);
+    glm::vec3 centre = glm::vec3(light_rotation * glm::vec4(eye + forward * (shadow_distance * 0.4f), 1.0f));
     const float texel = 2.0f * radius / static_cast<float>(m.shadow_size);
     centre.x = std::floor(centre.x / texel) * texel;
     centre.y = std::floor(centre.y / texel) * texel;
@@ -767,6 +967,10 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   };
 
   // Gather ------------------------------------------------------------------------------------------
+  const PostProcessProfile* grade_profile = nullptr;
+  int grade_priority = std::numeric_limits<int>::min();
+  std::vector<const Terrain*> terrains;
+  std::size_t particle_budget = static_cast<std::size_t>(std::max(quality.max_particles, 0)) * 2;
   if (camera) {
     for (const auto& holder : scene.objects()) {
       const SceneObject& o = *holder;
@@ -785,9 +989,26 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
           for (const auto& p : effect->state().system.particles()) {
             if (!view_frustum.sees(p.position, p.size)) continue;
             auto& into = in_hand ? m.hand_particles : m.particle_data;
+            if (!in_hand && into.size() >= particle_budget) {
+              ++stats_.particles_dropped;
+              continue;
+            }
             into.emplace_back(p.position, p.size);
             into.push_back(p.colour);
           }
+          continue;
+        }
+        if (auto* volume = dynamic_cast<const PostProcessVolume*>(component.get())) {
+          if (volume->priority >= grade_priority && volume->contains(eye)) {
+            if (const PostProcessProfile* p = volume->profile()) {
+              grade_profile = p;
+              grade_priority = volume->priority;
+            }
+          }
+          continue;
+        }
+        if (auto* terrain = dynamic_cast<const Terrain*>(component.get())) {
+          terrains.push_back(terrain);
           continue;
         }
         const auto* mesh = dynamic_cast<const Mesh*>(component.get());
@@ -810,7 +1031,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
           }
           const float ahead = glm::dot(c - eye, forward);
           const float pixels = r / std::max(ahead, 0.05f) * pixels_per_unit;
-          if (pixels < 0.6f || !view_frustum.sees(c, r)) {
+          if (pixels < 0.6f || ahead - r > quality.draw_distance || !view_frustum.sees(c, r)) {
             ++stats_.culled;
           } else {
             const std::size_t g = pixels > 90.0f ? lod[0] : pixels > 8.0f ? lod[1] : lod[2];
@@ -852,6 +1073,67 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       }
     }
   }
+  // Terrains: each patch at the coarsest level whose error stays within the pixel error.
+  ++m.draws;
+  for (const Terrain* t : terrains) {
+    Impl::TerrainCache& cache = m.terrain(*t);
+    cache.last_drawn = m.draws;
+    const glm::mat4 world = t->object().world_matrix();
+    const glm::vec3 origin(world[3]);
+    const float patch_size_x = t->size.x / static_cast<float>(cache.patches);
+    const float patch_size_z = t->size.z / static_cast<float>(cache.patches);
+    const float allowed = std::max(t->applied_pixel_error() * quality.terrain_error_scale, 0.5f);
+    for (int patch = 0; patch < cache.patches * cache.patches; ++patch) {
+      const float x0 = static_cast<float>(patch % cache.patches) * patch_size_x;
+      const float z0 = static_cast<float>(patch / cache.patches) * patch_size_z;
+      // The nearest point of the patch's footprint (its height span taken from its samples).
+      const glm::vec3 lo = origin + glm::vec3(x0, -1.0f, z0), hi = origin + glm::vec3(x0 + patch_size_x, t->size.y, z0 + patch_size_z);
+      const float distance = std::max(glm::length(glm::clamp(eye, lo, hi) - eye), 0.5f);
+      int level = 0;
+      while (level + 1 < cache.levels &&
+             cache.errors[static_cast<std::size_t>(patch * cache.levels + level + 1)] / distance * pixels_per_unit <= allowed)
+        ++level;
+      const std::size_t g = m.terrain_patch(*t, cache, patch, level);
+      const GpuGeometry& geo = m.geometries[g];
+      const glm::vec3 c(world * glm::vec4(geo.bounds_center, 1.0f));
+      const float r = glm::length(geo.half_extents);
+      const float ahead = glm::dot(c - eye, forward);
+      if (ahead - r > quality.draw_distance || !view_frustum.sees(c, r)) {
+        ++stats_.culled;
+        continue;
+      }
+      m.world[g].push_back({ahead, Instance{world, glm::vec4(1.0f)}});
+      if (shadows && light_frustum.sees(c, r)) m.shadow[g].push_back({0.0f, Instance{world, glm::vec4(1.0f)}});
+      stats_.terrain_patches += 1;
+      stats_.terrain_triangles += geo.count / 3;
+    }
+    // Grass and stones near the eye, as many as the density lets through.
+    const float density = t->applied_detail_density();
+    if (density <= 0.0f) continue;
+    const float reach = quality.detail_distance;
+    glm::vec3 grass_size(0.07f, 0.55f, 0.07f), stone_size(0.45f, 0.28f, 0.38f);
+    const std::size_t grass = m.unit(Mesh::Shape::Box, grass_size, 1);
+    const std::size_t stone = m.unit(Mesh::Shape::Sphere, stone_size, 1);
+    for (const auto& d : cache.details) {
+      if (d.rank >= density) continue;
+      const glm::vec3 p = glm::vec3(world * glm::vec4(d.position, 1.0f));
+      const glm::vec3 to = p - eye;
+      if (glm::dot(to, to) > reach * reach) continue;
+      const float r = d.stone ? 0.3f * d.scale : 0.3f * d.scale;
+      if (!view_frustum.sees(p, r)) continue;
+      const glm::vec3 s3 = (d.stone ? stone_size : grass_size) * d.scale;
+      const glm::mat4 model = glm::translate(glm::mat4(1.0f), p + glm::vec3(0.0f, s3.y * (d.stone ? 0.2f : 0.45f), 0.0f)) *
+                              glm::rotate(glm::mat4(1.0f), glm::radians(d.yaw), glm::vec3(0, 1, 0)) *
+                              glm::rotate(glm::mat4(1.0f), glm::radians((d.rank - 0.5f) * 30.0f), glm::vec3(1, 0, 0)) *
+                              glm::scale(glm::mat4(1.0f), s3);
+      const glm::vec3 colour = d.stone ? glm::vec3(0.42f, 0.41f, 0.39f) * (0.8f + 0.4f * d.rank)
+                                       : glm::vec3(0.22f, 0.42f, 0.12f) * (0.75f + 0.5f * d.rank);
+      m.world[d.stone ? stone : grass].push_back({glm::dot(to, forward), Instance{model, glm::vec4(colour, 1.0f)}});
+      ++stats_.details;
+    }
+  }
+
+  if (m.draws % 60 == 0) m.evict_terrains();
   for (auto& l : m.world) {
     std::sort(l.begin(), l.end(), [](const Impl::Queued& a, const Impl::Queued& b) { return a.depth < b.depth; });
     stats_.instances += static_cast<int>(l.size());
@@ -944,12 +1226,52 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     }
   }
 
-  // To the screen through the post pass ---------------------------------------------------------------
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, size.x, size.y);
+  // Post-processing, then the camera's image effects, between two images of the world's size ---------
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  (m.post ? *m.post : *m.copy).draw(m.world_colour, size);
+  GLuint image = m.world_colour;
+  int spare = 0;  // the effect image not holding `image`
+  auto next_target = [&] {
+    const int target = spare;
+    spare = 1 - spare;
+    return target;
+  };
+  if (grade_profile) {
+    const int target = next_target();
+    glBindFramebuffer(GL_FRAMEBUFFER, m.effect_fbo[target]);
+    glViewport(0, 0, size.x, size.y);
+    glUseProgram(m.grade->program());
+    glUniform1f(m.grade_exposure, grade_profile->exposure);
+    glUniform1f(m.grade_contrast, grade_profile->contrast);
+    glUniform1f(m.grade_saturation, grade_profile->saturation);
+    glUniform3fv(m.grade_tint, 1, glm::value_ptr(grade_profile->tint));
+    glUniform1f(m.grade_vignette, grade_profile->vignette);
+    m.grade->draw(image);
+    image = m.effect_colour[target];
+    ++stats_.draw_calls;
+    stats_.post_profile = grade_profile->profile_name();
+  }
+  // The passes the camera's image effects asked for in this frame, one after the other.
+  {
+    for (const ImagePass& pass : RunningScene::of(const_cast<Scene&>(scene)).image_passes()) {
+      FullscreenPass* program = m.effect_pass(pass.shader);
+      if (!program) continue;
+      const int target = next_target();
+      glBindFramebuffer(GL_FRAMEBUFFER, m.effect_fbo[target]);
+      glViewport(0, 0, size.x, size.y);
+      glUseProgram(program->program());
+      for (const auto& [name, value] : pass.floats) glUniform1f(glGetUniformLocation(program->program(), name.c_str()), value);
+      program->draw(image);
+      image = m.effect_colour[target];
+      ++stats_.draw_calls;
+      ++stats_.image_effects;
+    }
+  }
+
+  // To the screen through the post pass ---------------------------------------------------------------
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screen_size.x, screen_size.y);
+  (m.post ? *m.post : *m.copy).draw(image, screen_size);
   ++stats_.draw_calls;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Draws a running scene: the Mesh components of its active objects (instanced by shape, culled
-// to the view), lit by one directional light with an optional shadow map, in fog, with particle
-// effects as camera-facing billboards. The world goes into an off-screen target first and
+// to the view), terrains in patches at a level of detail with their grass and stones, lit by
+// one directional light with an optional shadow map, in fog, with particle effects as
+// camera-facing billboards; then the post-processing profile of the volume the camera is in and
+// the camera's image effects. The runtime's quality level bounds the costs: shadow map size,
+// world image scale, draw distance, particle and detail counts. The world goes into an off-screen target first and
 // reaches the screen through a post pass that later image effects can replace.
 //
 // The scene is only read. It is seen through its view camera: the Camera in the subtree of the
@@ -13,11 +16,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 namespace horde {
 class Camera;
+class QualitySettings;
 class Scene;
 }  // namespace horde
 
@@ -45,9 +50,16 @@ struct RenderStats {
   int culled = 0;            // shapes left out by the view frustum
   int shadow_instances = 0;  // shapes drawn into the shadow map
   int particles = 0;
+  int particles_dropped = 0;   // past the quality level's particle count
+  int terrain_patches = 0;     // terrain patches drawn
+  int terrain_triangles = 0;   // triangles of the terrain patches drawn (skirts included)
+  int details = 0;             // terrain grass and stones drawn
+  int image_effects = 0;       // camera image effects that drew
+  std::string post_profile;    // the post-processing profile applied, empty for none
+  glm::ivec2 world_size{0};    // the world image, the window's size times the render scale
 };
 
-/// The world image on its way to the screen. The default pass copies it; an image effect
+/// The world image on its way to the screen (after post-processing and image effects). The default pass copies it; an image effect
 /// (brightness, quality levels) replaces it with its own shader. Called with the target
 /// framebuffer bound, its viewport set, depth test off.
 class PostPass {
@@ -90,6 +102,9 @@ class Renderer {
   /// Draws the scene into the world target sized `size` pixels (resized when it changes),
   /// then through the post pass into framebuffer 0. With no camera the picture is the sky.
   void draw(const Scene& scene, glm::ivec2 size);
+  /// The quality levels to draw by (the runtime's); nullptr draws at the highest default level.
+  /// They must outlive the renderer's use of them.
+  void set_quality(const QualitySettings* quality) { quality_ = quality; }
   /// Replaces the post pass; nullptr restores the plain copy.
   void set_post_pass(std::unique_ptr<PostPass> pass);
 
@@ -105,6 +120,7 @@ class Renderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   RenderSettings settings_;
+  const QualitySettings* quality_ = nullptr;
   RenderStats stats_;
   glm::mat4 view_projection_{1.0f};
 };

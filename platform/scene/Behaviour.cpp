@@ -1,7 +1,9 @@
 #include "platform/Behaviour.h"
 
 #include "app/Runtime.h"
+#include "platform/Graphics.h"
 #include "scene/RunningScene.h"
+#include "scene/StepGuard.h"
 #include "time/RoutineScheduler.h"
 
 namespace horde {
@@ -15,6 +17,13 @@ Clock& Behaviour::time() const { return runtime_of(*object_).clock(); }
 const Input& Behaviour::input() const { return runtime_of(*object_).input(); }
 Random& Behaviour::random() const { return runtime_of(*object_).random(); }
 Physics& Behaviour::physics() const { return scene().physics(); }
+QualitySettings& Behaviour::quality() const { return runtime_of(*object_).quality(); }
+
+void Behaviour::set_enabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!enabled && created_ && object_ && object_->active_in_scene()) guarded([this] { on_disable(); });
+}
 
 Ref<SceneObject> Behaviour::find_with_tag(std::string_view tag) const { return scene().find_with_tag(tag); }
 

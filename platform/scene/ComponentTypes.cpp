@@ -3,6 +3,10 @@
 // A new component type adds its describe() here and a line in the registry's list at the end.
 // Keys are the scene file's own names; content/README.md documents each one (a test keeps it so).
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "animation/AnimationSet.h"
 #include "app/Runtime.h"
 #include "audio/SoundClip.h"
@@ -12,6 +16,8 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Effects.h"
+#include "platform/Graphics.h"
+#include "platform/ImageEffect.h"
 #include "platform/Mesh.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -415,7 +421,10 @@ CustomField<C> bindings_field(std::vector<OperationBinding> C::*member) {
 
 }  // namespace
 
-void Canvas::describe(ComponentBuilder<Canvas>& c) { c.field("enabled", &Canvas::enabled).dumped(); }
+void Canvas::describe(ComponentBuilder<Canvas>& c) {
+  c.field("enabled", &Canvas::enabled).dumped();
+  c.field("touchControls", &Canvas::touch_controls);
+}
 
 void HudLabel::describe(ComponentBuilder<HudLabel>& c) {
   c.field("text", &HudLabel::text).dumped();
@@ -430,6 +439,7 @@ void Button::describe(ComponentBuilder<Button>& c) {
   c.custom("onClick", bindings_field(&Button::on_click));
   c.custom("onPress", bindings_field(&Button::on_press));
   c.custom("onRelease", bindings_field(&Button::on_release));
+  c.field("key", &Button::key);
   c.state("clicks", &Button::clicks_);
 }
 
@@ -438,6 +448,145 @@ void Dropdown::describe(ComponentBuilder<Dropdown>& c) {
   c.field("selected", &Dropdown::selected).dumped();
   c.custom("rect", rect_field<Dropdown>());
   c.custom("onChange", bindings_field(&Dropdown::on_change));
+}
+
+namespace {
+// {"object", "class", "field"}: a number field of a behaviour, checked against the registry.
+CustomField<Slider> slider_target() {
+  CustomField<Slider> f;
+  f.type = "{object, class, field}";
+  f.after_objects = true;
+  f.load = [](Slider& s, FieldIn& in) {
+    JsonReader r = reader_of(in, "slider target");
+    const std::string object = r.required_string("object");
+    s.class_name = r.required_string("class");
+    s.field = r.required_string("field");
+    r.finish();
+    SceneObject* target = in.context().find_object(object);
+    if (!target) in.fail("no object named '" + object + "'");
+    const ClassInfo* info = ClassRegistry::instance().find(s.class_name);
+    if (!info) in.fail("unknown behaviour class '" + s.class_name + "'");
+    if (!info->field(s.field)) in.fail("class '" + s.class_name + "' has no field '" + s.field + "'");
+    s.target = target->ref();
+  };
+  f.copy = [](Slider& d, const Slider& s) {
+    d.target = s.target;
+    d.class_name = s.class_name;
+    d.field = s.field;
+  };
+  return f;
+}
+}  // namespace
+
+void Slider::describe(ComponentBuilder<Slider>& c) {
+  c.field("label", &Slider::label);
+  c.custom("rect", rect_field<Slider>());
+  c.field("minimum", &Slider::minimum);
+  c.field("maximum", &Slider::maximum);
+  c.field("value", &Slider::value).dumped();
+  c.custom("target", slider_target());
+  c.field("setting", &Slider::setting);
+}
+
+// Graphics ------------------------------------------------------------------------------------
+
+void PostProcessProfile::describe(ComponentBuilder<PostProcessProfile>& c) {
+  c.field("exposure", &PostProcessProfile::exposure).rule(between(-8.0f, 8.0f));
+  c.field("contrast", &PostProcessProfile::contrast).rule(between(0.0f, 4.0f));
+  c.field("saturation", &PostProcessProfile::saturation).rule(between(0.0f, 4.0f));
+  c.field("tint", &PostProcessProfile::tint).rule(non_negative_components());
+  c.field("vignette", &PostProcessProfile::vignette).rule(between(0.0f, 1.0f));
+}
+
+namespace {
+// A profile named by its object, resolved once every object exists.
+CustomField<PostProcessVolume> profile_field(Ref<PostProcessProfile> PostProcessVolume::*member) {
+  CustomField<PostProcessVolume> f;
+  f.type = "name of an object with a PostProcessProfile, or null";
+  f.after_objects = true;
+  f.load = [member](PostProcessVolume& v, FieldIn& in) {
+    detail::load_ref(in, v.*member, PostProcessProfile::kTypeName, &detail::resolve_target<PostProcessProfile>);
+  };
+  f.copy = [member](PostProcessVolume& d, const PostProcessVolume& s) { d.*member = s.*member; };
+  f.dump = [member](const PostProcessVolume& v, FieldOut& out) {
+    const PostProcessProfile* p = (v.*member).try_get();
+    if (p) out.value() = p->profile_name();
+    else out.value() = nullptr;
+  };
+  return f;
+}
+}  // namespace
+
+void PostProcessVolume::describe(ComponentBuilder<PostProcessVolume>& c) {
+  c.field("global", &PostProcessVolume::global);
+  c.field("size", &PostProcessVolume::size).rule(non_negative_components());
+  c.field("priority", &PostProcessVolume::priority);
+  c.custom("sharedProfile", profile_field(&PostProcessVolume::shared_profile));
+  c.custom("profile", profile_field(&PostProcessVolume::own_profile));
+}
+
+void Terrain::describe(ComponentBuilder<Terrain>& c) {
+  c.field("size", &Terrain::size).rule(non_negative_components());
+  c.field("resolution", &Terrain::resolution).rule(in_range(17, 513));
+  c.field("seed", &Terrain::seed);
+  c.field("flatBox", &Terrain::flat_box);
+  c.field("flatHeight", &Terrain::flat_height);
+  c.field("lowColour", &Terrain::low_colour).rule(unit_channels());
+  c.field("highColour", &Terrain::high_colour).rule(unit_channels());
+  c.field("detailCount", &Terrain::detail_count).rule(in_range(0, 50000));
+  c.custom("heightmapPixelError", {"number of pixels, at least 1",
+                                   [](Terrain& t, FieldIn& in) {
+                                     float v = 0.0f;
+                                     detail::load(in, v);
+                                     if (!(v >= 1.0f && v <= 1000.0f)) in.fail("must be from 1 to 1000 pixels");
+                                     t.set_heightmap_pixel_error(v);
+                                     t.flush();
+                                   },
+                                   [](Terrain& d, const Terrain& s) {
+                                     d.set_heightmap_pixel_error(s.applied_pixel_error());
+                                     d.set_detail_density(s.applied_detail_density());
+                                     d.flush();
+                                   },
+                                   [](const Terrain& t, FieldOut& out) { detail::dump(out, t.applied_pixel_error()); }});
+  c.custom("detailDensity", {"number from 0 to 1",
+                             [](Terrain& t, FieldIn& in) {
+                               float v = 0.0f;
+                               detail::load(in, v);
+                               if (!(v >= 0.0f && v <= 1.0f)) in.fail("must be from 0 to 1");
+                               t.set_detail_density(v);
+                               t.flush();
+                             },
+                             [](Terrain&, const Terrain&) {},  // copied with the pixel error
+                             [](const Terrain& t, FieldOut& out) { detail::dump(out, t.applied_detail_density()); }});
+  c.check([](const Terrain& t) -> FieldProblem {
+    const int cells = t.resolution - 1;
+    if (cells < 16 || (cells & (cells - 1)) != 0) return {"resolution", "must be 2^n + 1 samples (17, 33, 65, 129, 257 or 513)"};
+    return {};
+  });
+}
+
+namespace {
+constexpr std::uintmax_t kMaxShaderBytes = 64 * 1024;
+}
+
+void Shader::describe(ComponentBuilder<Shader>& c) {
+  c.custom("file", {"path of a fragment shader body, from the scene file's folder",
+                    [](Shader& s, FieldIn& in) {
+                      if (!in.value().is_string()) in.fail("expected a file name");
+                      s.file = in.value().get<std::string>();
+                      const std::filesystem::path path = in.context().directory / s.file;
+                      std::error_code ec;
+                      const auto bytes = std::filesystem::file_size(path, ec);
+                      if (ec) in.fail("cannot open '" + path.string() + "'");
+                      if (bytes > kMaxShaderBytes) in.fail("'" + path.string() + "' is larger than 64 KiB");
+                      std::ifstream file(path);
+                      s.source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                    },
+                    [](Shader& d, const Shader& s) {
+                      d.file = s.file;
+                      d.source = s.source;
+                    },
+                    [](const Shader& s, FieldOut& out) { out.value() = s.file; }});
 }
 
 // The registry ---------------------------------------------------------------------------------
@@ -455,6 +604,11 @@ ComponentRegistry::ComponentRegistry() {
   add<HudLabel>();
   add<Button>();
   add<Dropdown>();
+  add<Slider>();
+  add<PostProcessProfile>();
+  add<PostProcessVolume>();
+  add<Terrain>();
+  add<Shader>();
 }
 
 }  // namespace horde

@@ -2,6 +2,7 @@
 // The JSON side of the registries' field codecs: values read from scene files and written to
 // state dumps. Dumps are ordered JSON objects, so that they list fields as declared.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@ struct LoadContext {
   std::string file;
   std::string object;
   std::string field;
+  std::filesystem::path directory;  // of the file being read: content files are found from it
   std::function<SceneObject*(const std::string&)> find_object;
   /// The scene file's clip table, by name; nullptr for a name it does not hold.
   std::function<std::shared_ptr<const SoundClip>(const std::string&)> find_clip;

@@ -1,11 +1,13 @@
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ImageEffect.h"
 #include "scene/Fields.h"
 
 namespace horde {
@@ -223,6 +225,44 @@ void load_list(FieldIn& in, const std::function<void(std::size_t)>& resize,
     context.field += "[" + std::to_string(i) + "]";
     FieldIn element(j[i], context);
     item(element, i);
+  }
+}
+
+void dump_material(FieldOut& out, const Material* m) {
+  if (!m) {
+    out.value() = nullptr;
+    return;
+  }
+  // Not its serial: a replay in another process counts materials from elsewhere.
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : m->floats()) j["floats"][name] = float_json(value);
+  out.value() = std::move(j);
+}
+
+void load_record(FieldIn& in, std::string_view record, const std::vector<RecordField>& fields) {
+  const auto& j = in.value();
+  if (!j.is_object()) in.fail("expected a " + std::string(record) + " {" + [&] {
+    std::string keys;
+    for (const auto& f : fields) keys += (keys.empty() ? "" : ", ") + std::string(f.name);
+    return keys;
+  }() + "}, got " + j.dump());
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const auto f = std::find_if(fields.begin(), fields.end(), [&](const RecordField& rf) { return rf.name == it.key(); });
+    if (f == fields.end()) in.fail("a " + std::string(record) + " has no field '" + it.key() + "'");
+    LoadContext context = in.context();
+    context.field += "." + it.key();
+    FieldIn element(it.value(), context);
+    f->load(element);
+  }
+}
+
+void dump_record(FieldOut& out, const std::vector<RecordField>& fields) {
+  out.value() = nlohmann::ordered_json::object();
+  for (const auto& f : fields) {
+    nlohmann::ordered_json value;
+    FieldOut e(value);
+    f.dump(e);
+    out.value()[std::string(f.name)] = std::move(value);
   }
 }
 

@@ -1,5 +1,10 @@
 #include "scene/RunningScene.h"
 
+#include "platform/Camera.h"
+#include "platform/ImageEffect.h"
+#include "platform/Ui.h"
+#include "render/Renderer.h"
+
 #include <algorithm>
 
 #include "platform/Behaviour.h"
@@ -29,7 +34,7 @@ RunningScene::~RunningScene() {
   for (auto& o : objects_) {
     if (!o->active_in_scene_ || o->removed_) continue;
     for (auto& b : o->behaviours_) {
-      if (b->created_) guarded([&] { b->on_disable(); });
+      if (b->created_ && b->enabled_) guarded([&] { b->on_disable(); });
     }
   }
   routines_->end_all();  // in case a disable hook started one
@@ -93,7 +98,7 @@ void RunningScene::on_active_changed(SceneObject& object, bool active) {
   if (active) return;
   routines_->end_routines_of(object);
   for (auto& b : object.behaviours_) {
-    if (b->created_) guarded([&] { b->on_disable(); });
+    if (b->created_ && b->enabled_) guarded([&] { b->on_disable(); });
   }
 }
 
@@ -221,7 +226,7 @@ void RunningScene::run_behaviours() {
   std::size_t count = behaviours_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && !b->created_ && b->object_->active_in_scene_) {
+    if (b && !b->created_ && b->enabled_ && b->object_->active_in_scene_) {
       b->created_ = true;
       guarded([b] { b->on_create(); });
     }
@@ -229,7 +234,7 @@ void RunningScene::run_behaviours() {
   count = behaviours_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && b->created_ && b->object_->active_in_scene_) guarded([b] { b->on_update(); });
+    if (b && b->created_ && b->enabled_ && b->object_->active_in_scene_) guarded([b] { b->on_update(); });
   }
 }
 
@@ -276,4 +281,29 @@ void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
   tell(b, b.behaviours_, a, &Behaviour::on_collision_begin);
 }
 
+}  // namespace horde
+
+namespace horde {
+void RunningScene::queue_key(Key key, bool down) { runtime_->queue_key(key, down); }
+
+void RunningScene::run_image_effects() {
+  image_passes_.clear();
+  const Camera* camera = render::Renderer::view_camera(*this);
+  if (!camera) return;
+  render::set_image_pass_recorder(&image_passes_);
+  int image = 0;
+  for (const auto& b : camera->object().behaviours()) {
+    auto* effect = dynamic_cast<ImageEffect*>(b.get());
+    if (!effect || !effect->created() || !effect->enabled()) continue;
+    const RenderImage source = RenderImageAccess::make(image);
+    RenderImage destination = RenderImageAccess::make(image + 1);
+    guarded([&] { effect->on_render_image(source, destination); });
+    if (RenderImageAccess::written(destination)) ++image;
+  }
+  render::set_image_pass_recorder(nullptr);
+}
+void RunningScene::slider_moved(const Slider& slider) {
+  if (!slider.setting.empty()) runtime_->set_setting(slider.setting, slider.value);  // moves its twins too
+  runtime_->queue_slider(slider);
+}
 }  // namespace horde

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Keys.h"
 #include "platform/Scene.h"
+#include "render/ImageEffectBackend.h"
 #include "scene/StepGuard.h"
 
 namespace horde {
@@ -16,6 +18,7 @@ namespace horde {
 class Behaviour;
 class Component;
 struct OperationBinding;
+class Slider;
 struct UiAction;
 namespace audio {
 class AudioDevice;
@@ -69,6 +72,14 @@ class RunningScene final : public Scene {
   const audio::Listener& listener() const;
   /// Queues a button or dropdown operation for the start of the next frame; see Runtime::queue_call.
   void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
+  /// Runs the image effects of the view camera for this frame and keeps the passes they drew
+  /// for the renderer (headless too, so their state is the same with or without a window).
+  void run_image_effects();
+  const std::vector<render::ImagePass>& image_passes() const { return image_passes_; }
+  /// An on-screen button's key edge; see Runtime::queue_key.
+  void queue_key(Key key, bool down);
+  /// A slider moved: its shared setting and its field write; see Runtime::set_setting.
+  void slider_moved(const Slider& slider);
   /// Tells a replay what the player did to a control; see Runtime::note_ui_action.
   void note_ui_action(const UiAction& action);
 
@@ -101,6 +112,7 @@ class RunningScene final : public Scene {
   std::vector<Behaviour*> behaviours_;
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
+  std::vector<render::ImagePass> image_passes_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

@@ -120,6 +120,7 @@ class Loader {
   Loader(Runtime& runtime, const std::filesystem::path& file, int build_index)
       : runtime_(runtime), file_(file), build_index_(build_index) {
     base_.file = file.string();
+    base_.directory = file.parent_path();
     base_.find_object = [this](const std::string& name) -> SceneObject* {
       auto it = by_name_.find(name);
       return it == by_name_.end() ? nullptr : it->second;
@@ -294,6 +295,7 @@ class Loader {
 
     FileScope inner{base_, file, scope.chain};
     inner.chain.push_back(canonical);
+ inner.context.directory = file.parent_path();
     inner.context.file = file.string() + " (included by " + scope.context.file +
                          (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
     const nlohmann::json root = read_json_file(file, inner.context);

@@ -5,12 +5,16 @@ namespace horde {
 
 class Component;
 class RunningScene;
+class SceneObject;
+
+/// True for an object in the touch layout (under a Canvas with touch_controls).
+bool in_touch_layout(const SceneObject& object);
 
 /// True while a control (button, dropdown, label) is on screen: its object runs and the
 /// nearest canvas at or above it is enabled.
 bool shown_on_screen(const Component& control);
 
-/// True while a button or dropdown of the scene is on screen: a menu, game over, winner or
+/// True while a button or dropdown of the scene is on screen, the touch layout aside: a menu, game over, winner or
 /// weapon screen wants a free pointer.
 bool screen_with_buttons_up(const RunningScene& scene);
 

@@ -1,5 +1,6 @@
 #include "platform/Ui.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/Registry.h"
@@ -65,8 +66,14 @@ void Button::click() {
   ++clicks_;
   act(*this, UiAction::Kind::Click, on_click, 0, false);
 }
-void Button::press() { act(*this, UiAction::Kind::Press, on_press, 0, false); }
-void Button::release() { act(*this, UiAction::Kind::Release, on_release, 0, false); }
+void Button::press() {
+  act(*this, UiAction::Kind::Press, on_press, 0, false);
+  RunningScene::of(object().scene()).queue_key(key, true);
+}
+void Button::release() {
+  act(*this, UiAction::Kind::Release, on_release, 0, false);
+  RunningScene::of(object().scene()).queue_key(key, false);
+}
 void Button::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
 void Button::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
 
@@ -76,6 +83,20 @@ void Dropdown::choose(int index) {
 }
 void Dropdown::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
 void Dropdown::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+
+void Slider::move(float new_value) {
+  value = std::clamp(new_value, std::min(minimum, maximum), std::max(minimum, maximum));
+  RunningScene::of(object().scene()).slider_moved(*this);
+}
+void Slider::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
+void Slider::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+
+bool in_touch_layout(const SceneObject& object) {
+  for (const SceneObject* p = &object; p; p = p->parent()) {
+    if (const Canvas* canvas = p->find<Canvas>(); canvas && canvas->touch_controls) return true;
+  }
+  return false;
+}
 
 bool shown_on_screen(const Component& control) {
   const SceneObject& o = control.object();
@@ -88,7 +109,7 @@ bool shown_on_screen(const Component& control) {
 
 bool screen_with_buttons_up(const RunningScene& scene) {
   for (const Component* c : scene.ui_controls()) {
-    if (shown_on_screen(*c)) return true;
+    if (shown_on_screen(*c) && !in_touch_layout(c->object())) return true;
   }
   return false;
 }

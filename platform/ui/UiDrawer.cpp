@@ -16,6 +16,7 @@
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "ui/Screens.h"
 
 namespace horde::ui {
 
@@ -170,10 +171,27 @@ UiDrawer::PixelRect UiDrawer::entry_rect(const Dropdown& dropdown, int index, gl
   return {glm::vec2(box.position.x, first + box.size.y * static_cast<float>(index)), box.size};
 }
 
+Button* UiDrawer::button_at(Scene& scene, glm::vec2 point, glm::ivec2 size) {
+  Button* hit = nullptr;  // the last drawn is on top
+  for (const auto& holder : scene.objects()) {
+    if (!holder->find<Button>() || !shown(*holder)) continue;
+    for (const auto& component : holder->components()) {
+      auto* button = dynamic_cast<Button*>(component.get());
+      if (!button) continue;
+      const auto& rc = button->rect;
+      const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+      if (point.x >= r.position.x && point.y >= r.position.y && point.x < r.position.x + r.size.x &&
+          point.y < r.position.y + r.size.y)
+        hit = button;
+    }
+  }
+  return hit;
+}
+
 bool UiDrawer::screen_with_buttons(const Scene& scene) {
   for (const auto& o : scene.objects()) {
-    if (!o->find<Button>() && !o->find<Dropdown>()) continue;
-    if (shown(*o)) return true;
+    if (!o->find<Button>() && !o->find<Dropdown>() && !o->find<Slider>()) continue;
+    if (shown(*o) && !in_touch_layout(*o)) return true;
   }
   return false;
 }
@@ -256,7 +274,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   int id = 0;
   for (const auto& holder : scene.objects()) {
     SceneObject& o = *holder;
-    if (!o.find<HudLabel>() && !o.find<Button>() && !o.find<Dropdown>()) continue;
+    if (!o.find<HudLabel>() && !o.find<Button>() && !o.find<Dropdown>() && !o.find<Slider>()) continue;
     if (!shown(o)) continue;
     for (const auto& component : o.components()) {
       ImGui::PushID(++id);
@@ -298,6 +316,36 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
         const float w = r.size.y * 0.18f;
         draw->AddTriangleFilled(ImVec2(tip.x - w, tip.y - w), ImVec2(tip.x + w, tip.y - w), tip, ImGui::GetColorU32(ImGuiCol_Text));
         if (open) deferred_open = dropdown;
+      } else if (auto* slider = dynamic_cast<Slider*>(component.get())) {
+        const auto& rc = slider->rect;
+        const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
+        // Label on the left third, the track on the rest; dragging anywhere on it sets the value.
+        const PixelRect label_r{r.position, glm::vec2(r.size.x * 0.35f, r.size.y)};
+        const PixelRect track{r.position + glm::vec2(r.size.x * 0.38f, 0.0f), glm::vec2(r.size.x * 0.62f, r.size.y)};
+        char text[96];
+        std::snprintf(text, sizeof text, "%s %.2f", slider->label.c_str(), slider->value);
+        text_at(text, label_r, std::min(r.size.y * 0.5f, 34.0f * s), ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
+        if (!modal) {
+          ImGui::SetCursorScreenPos(ImVec2(track.position.x, track.position.y));
+          ImGui::InvisibleButton("##slider", ImVec2(std::max(track.size.x, 1.0f), std::max(track.size.y, 1.0f)));
+          result.pointer_over_ui = result.pointer_over_ui || ImGui::IsItemHovered();
+          if (ImGui::IsItemActive()) {
+            const float t = std::clamp((io.MousePos.x - track.position.x) / std::max(track.size.x, 1.0f), 0.0f, 1.0f);
+            const float v = slider->minimum + t * (slider->maximum - slider->minimum);
+            if (v != slider->value) {
+              slider->move(v);
+              ++result.operations_queued;
+            }
+          }
+        }
+        const float mid = track.position.y + track.size.y * 0.5f;
+        draw->AddRectFilled(ImVec2(track.position.x, mid - 4.0f * s), ImVec2(track.position.x + track.size.x, mid + 4.0f * s),
+                            ImGui::GetColorU32(ImGuiCol_Button), 4.0f * s);
+        const float span = slider->maximum - slider->minimum;
+        const float t = span != 0.0f ? std::clamp((slider->value - slider->minimum) / span, 0.0f, 1.0f) : 0.0f;
+        draw->AddCircleFilled(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f, ImGui::GetColorU32(ImGuiCol_ButtonActive));
+        draw->AddCircle(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f, ImGui::GetColorU32(ImGuiCol_Border), 0,
+                        std::max(1.0f, 2.0f * s));
       }
       ImGui::PopID();
     }

@@ -25,6 +25,7 @@
 #include <glm/glm.hpp>
 
 namespace horde {
+class Button;
 class Dropdown;
 class Scene;
 }
@@ -57,6 +58,9 @@ class UiDrawer {
   /// `real_dt` is the real frame time in seconds (for hover and press timing).
   UiFrame draw(Scene& scene, glm::ivec2 size, float real_dt);
 
+  /// The shown button under `point` (framebuffer pixels) on a framebuffer of `size`, or
+  /// nullptr: the window presses buttons with every finger this way, not only the first.
+  static Button* button_at(Scene& scene, glm::vec2 point, glm::ivec2 size);
   /// A button or dropdown is shown: the window frees the pointer while this holds.
   static bool screen_with_buttons(const Scene& scene);
   /// The player is in control: a player camera is seen through and no screen with buttons is

@@ -19,6 +19,7 @@
 namespace horde {
 
 class Physics;
+class QualitySettings;
 class Scene;
 
 class Behaviour {
@@ -33,6 +34,11 @@ class Behaviour {
   SceneObject& object() const { return *object_; }
   /// True once the creation step has run.
   bool created() const { return created_; }
+  /// A disabled behaviour gets no creation or per-frame step (nor image calls) until enabled.
+  bool enabled() const { return enabled_; }
+  /// Disabling a running, created behaviour calls its disable step at once. Setting the value
+  /// it already has does nothing.
+  void set_enabled(bool enabled);
 
  protected:
   // Services of the running scene and the application, for the steps of a behaviour.
@@ -41,6 +47,8 @@ class Behaviour {
   const Input& input() const;
   Random& random() const;
   Physics& physics() const;
+  /// The graphics quality levels; one per application, kept across scene loads.
+  QualitySettings& quality() const;
 
   /// The first object of the running scene with this tag (empty reference when none).
   Ref<SceneObject> find_with_tag(std::string_view tag) const;
@@ -78,6 +86,7 @@ class Behaviour {
 
   SceneObject* object_ = nullptr;
   bool created_ = false;
+  bool enabled_ = true;
 };
 
 }  // namespace horde

@@ -61,6 +61,15 @@ void load_list(FieldIn&, const std::function<void(std::size_t count)>& resize,
                const std::function<void(FieldIn&, std::size_t)>& item);
 void dump_list(FieldOut&, std::size_t count, const std::function<void(FieldOut&, std::size_t)>& item);
 
+/// One field of a plain record (see Record below), as its codec reads and writes it.
+struct RecordField {
+  std::string_view name;
+  std::function<void(FieldIn&)> load;
+  std::function<void(FieldOut&)> dump;
+};
+void load_record(FieldIn&, std::string_view record, const std::vector<RecordField>& fields);
+void dump_record(FieldOut&, const std::vector<RecordField>& fields);
+
 template <class T>
 void* resolve_target(SceneObject& object, std::size_t index) {
   return object.find<T>(index);
@@ -91,6 +100,34 @@ struct Codec<std::vector<T>> {
     for (std::size_t i = 0; i < src.size(); ++i) Codec<T>::copy(dst[i], src[i], m);
   }
 };
+/// A plain record a designer fills in inside a behaviour's field (a list entry with a name and
+/// a value): it names itself with `kRecordName` and lists its fields, in declared order, with
+///   template <class R, class F> static void fields(R& record, F&& field) { field("value", record.value); ... }
+/// In a scene file it is an object of those keys; keys left out keep their defaults.
+template <class T>
+concept Record = requires { T::kRecordName; };
+
+template <Record T>
+struct Codec<T> {
+  static void load(FieldIn& in, T& v) {
+    std::vector<RecordField> fs;
+    T::fields(v, [&](std::string_view name, auto& member) {
+      using M = std::remove_cvref_t<decltype(member)>;
+      fs.push_back({name, [&member](FieldIn& f) { Codec<M>::load(f, member); }, {}});
+    });
+    load_record(in, T::kRecordName, fs);
+  }
+  static void dump(FieldOut& out, const T& v) {
+    std::vector<RecordField> fs;
+    T::fields(v, [&](std::string_view name, const auto& member) {
+      using M = std::remove_cvref_t<decltype(member)>;
+      fs.push_back({name, {}, [&member](FieldOut& f) { Codec<M>::dump(f, member); }});
+    });
+    dump_record(out, fs);
+  }
+  static void copy(T& dst, const T& src, const Remap&) { dst = src; }
+};
+
 template <class T>
 struct Codec<RefList<T>> {
   static void load(FieldIn& in, RefList<T>& v) { Codec<std::vector<Ref<T>>>::load(in, v.items()); }

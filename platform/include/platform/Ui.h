@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Keys.h"
 #include "platform/Math.h"
 #include "platform/Ref.h"
 
@@ -20,6 +21,10 @@ class Canvas : public Component {
   HORDE_COMPONENT(Canvas)
  public:
   bool enabled = true;
+  /// The on-screen touch layout: the runtime enables it while touch controls are on (touch
+  /// input seen, or asked for in settings) and disables it otherwise. Its buttons are part of
+  /// play, not a screen: they neither free the pointer nor hide the crosshair.
+  bool touch_controls = false;
 };
 
 /// Where an element sits: anchor and offset in a 1920 x 1080 reference canvas, size in its pixels.
@@ -61,6 +66,9 @@ class Button : public Component {
   std::vector<OperationBinding> on_click;
   std::vector<OperationBinding> on_press;    // pointer went down on it (touch controls)
   std::vector<OperationBinding> on_release;  // pointer went up after pressing it
+  /// Held down while the button is pressed, as if on the keyboard (Key::None: no key). The edges
+  /// reach the frame's input with the keyboard's, so a touch button fires as the mouse does.
+  Key key = Key::None;
 
   /// Queues the click for delivery at the start of the next frame.
   void click();
@@ -85,9 +93,39 @@ class Dropdown : public Component {
 
   /// Selects an entry as the player would; listeners get the index at the next frame start.
   void choose(int index);
+  /// Selects an entry by code: the listeners are told as for a player's choice, unless the
+  /// selection stays as it was (then nothing happens).
+  void select(int index) {
+    if (index != selected) choose(index);
+  }
+  void add_entry(std::string text) { entries.push_back(std::move(text)); }
 
  private:
   // Runtime hooks.
+  void on_attach() override;
+  void on_detach() override;
+};
+
+/// A slider from `minimum` to `maximum` that writes its value into a number field of a
+/// behaviour (`field` of class `class_name` on `target`), at the start of the next frame.
+/// A slider with a `setting` name shares that value with the runtime (the settings screen's
+/// slider of the same name), so it outlives scene loads and either slider moves both.
+class Slider : public Component {
+  HORDE_COMPONENT(Slider)
+ public:
+  std::string label;
+  UiRect rect;
+  float minimum = 0.0f, maximum = 1.0f;
+  float value = 0.0f;
+  Ref<SceneObject> target;
+  std::string class_name;
+  std::string field;
+  std::string setting;
+
+  /// Moves the slider as the player would (clamped to its range).
+  void move(float new_value);
+
+ private:
   void on_attach() override;
   void on_detach() override;
 };

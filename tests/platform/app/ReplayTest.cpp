@@ -92,6 +92,8 @@ TEST(Replay, MalformedFilesAreRefusedWithFileAndLine) {
       {"bad-look", header + "{\"dt\": 0.01, \"look\": [1e9, 0]}\n", 2, "look"},
       {"bad-action", header + ok + ok + "{\"dt\": 0.01, \"ui\": [{\"kind\": \"click\", \"object\": 3}]}\n", 4, "name"},
       {"unknown-member", header + "{\"dt\": 0.01, \"jump\": true}\n", 2, "unknown member"},
+      {"bad-touch", header + "{\"dt\": 0.01, \"touch\": 1}\n", 2, "touch"},
+      {"bad-setting", header + "{\"dt\": 0.01, \"settings\": {\"brightness\": \"high\"}}\n", 2, "setting"},
       {"long-line", header + "{\"dt\": 0.01, \"look\": [0, 0" + std::string(70000, ' ') + "]}\n", 2, "64 KiB"},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "frontend/Brightness.h"
 #include "platform/Camera.h"
+#include "platform/Graphics.h"
 #include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
@@ -22,6 +24,7 @@
 #include "support/CoreBehaviours.h"
 #include "support/GlDriver.h"
 #include "support/Play.h"
+#include "ui/Screens.h"
 #include "ui/UiDrawer.h"
 
 namespace horde {
@@ -30,6 +33,7 @@ namespace {
 using render::GlApi;
 using render::GraphicsContext;
 using render::Renderer;
+using render::RenderStats;
 using ui::UiDrawer;
 
 struct Rgb {
@@ -80,8 +84,8 @@ bool alien_glow(Rgb c) { return (c.b > c.g + 40 && c.r > c.g + 20) || (c.g > c.r
 bool laser_blue(Rgb c) { return c.b > c.r + 70 && c.b > c.g + 20; }
 // Blued steel: the sniper's barrel and scope, darker than any shadow on the floor.
 bool gun_black(Rgb c) { return std::max({c.r, c.g, c.b}) < 60; }
-// A polished blade, brighter than the pale walls.
-bool blade_steel(Rgb c) { return c.r > 195 && c.g > 195 && c.b > 200; }
+// Bright steel, a little below white: the level's colour grade may tint it.
+bool blade_steel(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
 
 class Screenshot : public ::testing::TestWithParam<GlApi> {
  protected:
@@ -119,6 +123,7 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
     renderer_ = std::make_unique<Renderer>(*context_);
     ui_ = std::make_unique<UiDrawer>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
+    renderer_->set_quality(&session_->runtime.quality());
   }
 
   Scene& scene() { return *session_->runtime.scene(); }
@@ -234,7 +239,7 @@ TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
     int labels = 0;
     for (const auto& o : scene().objects()) {
       auto* label = o->find<HudLabel>();
-      if (!label || label->text.empty() || !o->active_in_scene()) continue;
+      if (!label || label->text.empty() || !shown_on_screen(*label)) continue;
       const auto r = rect_of(label->rect, size);
       EXPECT_GT(level.differing(world, r.position, r.position + r.size), 20) << o->name() << " '" << label->text << "' at " << at;
       EXPECT_GE(r.position.x, 0.0f);
@@ -333,8 +338,10 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   // one call, so a hundred zombies add a few calls to the frame.
   EXPECT_GE(stats.instances, 100);
   EXPECT_GE(stats.culled, 1) << "the zombie behind the camera";
-  EXPECT_LT(unshadowed.draw_calls, 25);
-  EXPECT_LT(stats.draw_calls, 40);
+  // The hills round the yard add a call per terrain patch in sight, and their grass, stones and
+  // the level's colour grade three more.
+  EXPECT_LT(unshadowed.draw_calls, 25 + unshadowed.terrain_patches + 3);
+  EXPECT_LT(stats.draw_calls, 40 + 2 * stats.terrain_patches + 5);
   EXPECT_GE(stats.shadow_instances, 100);
   session_->runtime.open_scene(1);
   session_->frames(2);
@@ -397,6 +404,169 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
     EXPECT_NEAR(a.r + b.r, 255, 3);
     EXPECT_NEAR(a.g + b.g, 255, 3);
     EXPECT_NEAR(a.b + b.b, 255, 3);
+  }
+}
+
+
+// Front end: quality levels, post-processing profiles, terrain, brightness, touch layout -------
+
+double mean_luminance(const Image& image) {
+  double sum = 0.0;
+  for (int y = 0; y < image.size.y; ++y)
+    for (int x = 0; x < image.size.x; ++x) {
+      const Rgb c = image.at(x, y);
+      sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+    }
+  return sum / (static_cast<double>(image.size.x) * image.size.y);
+}
+
+// Mean of one channel over a rectangle.
+double mean_channel(const Image& image, glm::ivec2 from, glm::ivec2 to, int channel) {
+  double sum = 0.0;
+  for (int y = from.y; y < to.y; ++y)
+    for (int x = from.x; x < to.x; ++x) {
+      const Rgb c = image.at(x, y);
+      sum += channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+    }
+  return sum / (static_cast<double>(to.x - from.x) * (to.y - from.y));
+}
+
+TEST_P(Screenshot, EachQualityLevelCostsWhatItsNameSays) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);  // the panel's set-up chooses the highest level
+  for (int i = 0; i < 30; ++i) zombie_ahead(6.0f + static_cast<float>(i / 6) * 2.0f, -5.0f + static_cast<float>(i % 6) * 2.0f);
+  session_->frame();
+  QualitySettings& quality = session_->runtime.quality();
+  std::vector<Image> pictures;
+  std::vector<RenderStats> stats;
+  for (int level = 0; level < 4; ++level) {
+    quality.set_level(level, true);
+    pictures.push_back(world_picture());
+    stats.push_back(renderer_->stats());
+    save(pictures.back(), "quality_" + quality.levels()[static_cast<std::size_t>(level)].name);
+  }
+  EXPECT_EQ(stats[0].shadow_instances, 0) << "the low level draws no shadow map";
+  EXPECT_EQ(stats[0].world_size, glm::ivec2(640, 360)) << "and half the pixels per side";
+  for (int level = 1; level < 4; ++level) {
+    EXPECT_GE(stats[level].world_size.y, stats[level - 1].world_size.y);
+    EXPECT_GE(stats[level].shadow_instances, stats[level - 1].shadow_instances);
+    EXPECT_GE(stats[level].terrain_triangles, stats[level - 1].terrain_triangles) << "finer hills above";
+    EXPECT_GE(stats[level].details, stats[level - 1].details) << "grass farther out";
+  }
+  EXPECT_GT(stats[3].terrain_triangles, stats[0].terrain_triangles);
+  EXPECT_GT(stats[0].culled, stats[3].culled) << "the low level's short view leaves the far hills out";
+  // The low level's picture differs where shadows fall and far hills stand.
+  EXPECT_GT(pictures[3].differing(pictures[0], {0, 0}, kSize, 30), kSize.x * kSize.y / 100);
+  EXPECT_GT(pictures[3].differing(pictures[2], {0, 0}, kSize, 20), 0) << "ultra's sharper shadows differ from high's";
+}
+
+TEST_P(Screenshot, PostProcessingProfilesChangeThePicture) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  auto& volume = session_->on<PostProcessVolume>("PostVolume");
+  volume.set_profile({});  // the shared profile: the level's own look
+  const Image shared = world_picture();
+  std::vector<Image> looks;
+  for (const char* name : {"ProfileNeutral", "ProfileWarm", "ProfileCold", "ProfileNoir"}) {
+    volume.set_profile(session_->obj(name).get<PostProcessProfile>());
+    looks.push_back(world_picture());
+    save(looks.back(), std::string("look_") + name);
+    EXPECT_EQ(renderer_->stats().post_profile, name);
+  }
+  const glm::ivec2 all(kSize), none(0);
+  const glm::ivec2 corner(kSize.x / 10, kSize.y / 10);
+  EXPECT_GT(looks[0].differing(shared, none, all, 8), kSize.x * kSize.y / 20) << "the level's look is not neutral";
+  // Warm: redder than blue against neutral, with dark corners.
+  EXPECT_GT(mean_channel(looks[1], none, all, 0) - mean_channel(looks[1], none, all, 2),
+            mean_channel(looks[0], none, all, 0) - mean_channel(looks[0], none, all, 2) + 10.0);
+  EXPECT_LT(mean_channel(looks[1], none, corner, 1), mean_channel(looks[0], none, corner, 1) - 15.0) << "vignette";
+  // Cold: bluer, and its contrast spreads the picture.
+  EXPECT_GT(mean_channel(looks[2], none, all, 2) - mean_channel(looks[2], none, all, 0),
+            mean_channel(looks[0], none, all, 2) - mean_channel(looks[0], none, all, 0) + 10.0);
+  // Noir: grey everywhere.
+  const int coloured = looks[3].count({0, 0}, kSize, [](Rgb c) { return std::abs(c.r - c.g) > 3 || std::abs(c.g - c.b) > 3; });
+  EXPECT_LT(coloured, kSize.x * kSize.y / 1000);
+}
+
+TEST_P(Screenshot, TerrainDetailFollowsThePixelErrorAndTheDensity) {
+  session_->runtime.open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / "frontend" / "hills.json", 1);
+  session_->frame();
+  Terrain& hills = session_->on<Terrain>("Hills");
+  renderer_->settings().fog_density = 0.005f;  // the far hills' shape in view
+  const Image fine = world_picture();
+  const auto fine_stats = renderer_->stats();
+  hills.set_heightmap_pixel_error(40.0f);
+  EXPECT_EQ(world_picture().differing(fine, {0, 0}, kSize, 1), 0) << "nothing changes before the flush";
+  hills.flush();
+  const Image coarse = world_picture();
+  const auto coarse_stats = renderer_->stats();
+  save(fine, "terrain_error_1px");
+  save(coarse, "terrain_error_40px");
+  std::printf("terrain triangles drawn: %d at 1 px, %d at 40 px\n", fine_stats.terrain_triangles, coarse_stats.terrain_triangles);
+  EXPECT_GT(fine_stats.terrain_triangles, 3 * coarse_stats.terrain_triangles);
+  EXPECT_EQ(fine_stats.terrain_patches, coarse_stats.terrain_patches) << "the same patches, coarser";
+  EXPECT_GT(coarse.differing(fine, {0, 0}, kSize, 12), kSize.x * kSize.y / 1000) << "the shape shows the coarser mesh";
+
+  hills.set_detail_density(0.0f);
+  hills.flush();
+  const Image bare = world_picture();
+  EXPECT_EQ(renderer_->stats().details, 0);
+  hills.set_detail_density(1.0f);
+  hills.flush();
+  const Image grassy = world_picture();
+  EXPECT_GT(renderer_->stats().details, 500);
+  save(bare, "terrain_density_0");
+  save(grassy, "terrain_density_1");
+  EXPECT_GT(grassy.differing(bare, {0, kSize.y / 2}, kSize, 30), 1000) << "grass and stones near the eye";
+}
+
+TEST_P(Screenshot, BrightnessRaisesTheMeanLuminance) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  auto& effect = session_->on<Brightness>("PlayerCamera");
+  ASSERT_TRUE(effect.enabled()) << "the shader runs on this context";
+  std::vector<double> luminance;
+  for (const float b : {0.5f, 1.0f, 2.0f}) {
+    effect.brightness = b;
+    session_->frame();  // the effect reads its value in the frame
+    const Image picture = world_picture();
+    luminance.push_back(mean_luminance(picture));
+    char name[32];
+    std::snprintf(name, sizeof name, "brightness_%.1f", b);
+    save(picture, name);
+    EXPECT_EQ(renderer_->stats().image_effects, 1);
+  }
+  EXPECT_LT(luminance[0] * 1.5, luminance[1]);
+  EXPECT_LT(luminance[1] * 1.3, luminance[2]);
+  effect.set_enabled(false);
+  session_->frame();
+  const Image plain = world_picture();
+  EXPECT_EQ(renderer_->stats().image_effects, 0);
+  EXPECT_NEAR(mean_luminance(plain), luminance[1], 1.0) << "1 leaves the picture as drawn";
+}
+
+TEST_P(Screenshot, TheTouchLayoutFitsAPhone) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  session_->runtime.set_touch_controls(true);
+  session_->frame();
+  for (const glm::ivec2 size : {glm::ivec2(1248, 576), glm::ivec2(960, 720)}) {  // 19.5:9 and 4:3
+    const Image world = world_picture(size);
+    const Image layout = full_picture(size);
+    save(layout, size.x == 1248 ? "touch_layout_phone" : "touch_layout_4x3");
+    int buttons = 0;
+    for (const auto& o : scene().objects()) {
+      auto* button = o->find<Button>();
+      if (!button || !in_touch_layout(*o)) continue;
+      const auto r = rect_of(button->rect, size);
+      EXPECT_GT(layout.differing(world, r.position, r.position + r.size, 20), r.size.x * r.size.y * 0.2f) << o->name();
+      // A thumb's size: at least 7 mm on a 6.5 cm tall phone screen.
+      EXPECT_GE(std::min(r.size.x, r.size.y), static_cast<float>(size.y) * 0.07f * (size.x * 9 >= size.y * 16 ? 1.0f : 0.75f))
+          << o->name();
+      ++buttons;
+    }
+    EXPECT_GE(buttons, 20);
+    EXPECT_TRUE(UiDrawer::playing(scene())) << "the crosshair stays with the layout up";
   }
 }
 

@@ -100,7 +100,16 @@ constexpr const char* kEveryType = R"({"clips": {"beep": {"layers": [{"duration"
     {"type": "HudLabel", "text": "hello", "rect": {"x": 5, "anchorX": 0}, "fontSize": 20, "colour": [1, 0, 0]},
     {"type": "Button", "label": "Go", "rect": {"width": 300},
      "onClick": [{"object": "Template", "class": "CoreProbe", "operation": "Bump"}]},
-    {"type": "Dropdown", "entries": ["a", "b"], "selected": 1}],
+    {"type": "Dropdown", "entries": ["a", "b"], "selected": 1},
+    {"type": "Slider", "label": "Level", "minimum": 1, "maximum": 3, "value": 2, "setting": "level",
+     "target": {"object": "Template", "class": "CoreProbe", "field": "value"}},
+    {"type": "PostProcessProfile", "exposure": 0.5, "contrast": 1.2, "saturation": 0.5, "tint": [1, 0.9, 0.8], "vignette": 0.3},
+    {"type": "PostProcessVolume", "global": false, "size": [4, 4, 4], "priority": 2, "sharedProfile": "Template",
+     "profile": "Template"},
+    {"type": "Terrain", "size": [20, 4, 20], "resolution": 17, "seed": 3, "flatBox": [1, 1, 2], "flatHeight": -2,
+     "lowColour": [0.1, 0.2, 0.1], "highColour": [0.5, 0.5, 0.4], "detailCount": 9, "heightmapPixelError": 7,
+     "detailDensity": 0.4},
+    {"type": "Shader"}],
    "behaviours": [{"class": "CoreProbe"}]}]}]})";
 
 TEST(ComponentRegistry, ASpawnedCopyCarriesEveryDeclaredField) {
@@ -133,6 +142,12 @@ TEST(ComponentRegistry, ASpawnedCopyCarriesEveryDeclaredField) {
   EXPECT_EQ(copy.find<Button>()->rect.width, 300.0f);
   ASSERT_EQ(copy.find<Button>()->on_click.size(), 1u);
   EXPECT_EQ(copy.find<Button>()->on_click[0].operation, "Bump");
+  EXPECT_EQ(copy.find<Slider>()->field, "value");
+  EXPECT_EQ(copy.find<Slider>()->target.try_get(), &original) << "the template's target, as a button's binding";
+  EXPECT_EQ(copy.find<PostProcessVolume>()->profile(), original.find<PostProcessProfile>()) << "the same profile, as a binding";
+  EXPECT_EQ(copy.find<Terrain>()->heights(), original.find<Terrain>()->heights());
+  EXPECT_EQ(copy.find<Terrain>()->applied_pixel_error(), 7.0f);
+  EXPECT_EQ(copy.find<Terrain>()->applied_detail_density(), 0.4f);
 }
 
 }  // namespace

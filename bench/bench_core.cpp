@@ -5,15 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
+#include "app/Runtime.h"
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -36,7 +36,8 @@ HORDE_REGISTER(BenchSleeper);
 namespace {
 
 std::unique_ptr<Runtime> open(const std::string& json) {
-  const auto file = std::filesystem::temp_directory_path() / ("horde-bench-core-" + std::to_string(::getpid()) + ".json");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("horde-bench-core-" + std::to_string(::getpid()) + ".json");
   std::ofstream(file) << json;
   auto runtime = std::make_unique<Runtime>(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
   runtime->open_scene_file(file, 0);
@@ -44,9 +45,7 @@ std::unique_ptr<Runtime> open(const std::string& json) {
   return runtime;
 }
 
-void frame(Runtime& runtime) {
-  runtime.frame(FrameInput{1.0f / 60.0f});
-}
+void frame(Runtime& runtime) { runtime.frame(FrameInput{1.0f / 60.0f}); }
 
 void BM_SetUnchangedActiveFlag(benchmark::State& state) {
   auto runtime = open(R"({"objects": [{"name": "Rifle", "children": [{"name": "Muzzle"}, {"name": "Sight"}]}]})");
@@ -60,8 +59,9 @@ void BM_SetUnchangedActiveFlag(benchmark::State& state) {
 BENCHMARK(BM_SetUnchangedActiveFlag);
 
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
-  auto runtime = open(R"({"objects": [{"name": "Waves", "behaviours": [{"class": "BenchSleeper", "fields": {"count": )" +
-                      std::to_string(state.range(0)) + "}}]}]}");
+  auto runtime =
+      open(R"({"objects": [{"name": "Waves", "behaviours": [{"class": "BenchSleeper", "fields": {"count": )" +
+           std::to_string(state.range(0)) + "}}]}]}");
   frame(*runtime);
   for (auto _ : state) frame(*runtime);
 }

@@ -20,6 +20,7 @@
 //   bench_level --frames F --repeat R  frames per run (default 900, 15 s at 60 Hz), runs per case
 // Cases run interleaved, R rounds of every case, so that load on the machine spreads evenly.
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,18 +32,17 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "FrameSummary.h"
+#include "app/Runtime.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -128,7 +128,8 @@ std::filesystem::path write_world_only(const std::filesystem::path& level, const
     }
     (*t)["behaviours"] = json::array({{{"class", "BenchLevelWalker"}, {"fields", {{"target", plan.target}}}}});
   }
-  const auto file = std::filesystem::temp_directory_path() / ("horde-bench-level-" + std::to_string(::getpid()) + ".json");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("horde-bench-level-" + std::to_string(::getpid()) + ".json");
   std::ofstream(file) << scene.dump();
   return file;
 }
@@ -165,8 +166,8 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
   }
   std::set<SceneObject*> spawned;
   for (int i = 0; i < zombies; ++i) {
-    SceneObject& z = scene.spawn(*templates[static_cast<std::size_t>(i % 3)], target.position() + ring_position(i, zombies),
-                                 identity_rotation());
+    SceneObject& z = scene.spawn(*templates[static_cast<std::size_t>(i % 3)],
+                                 target.position() + ring_position(i, zombies), identity_rotation());
     if (!world_only) z.find<dusman>()->hedefbelirle(target);
     spawned.insert(&z);
   }
@@ -198,10 +199,14 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   std::filesystem::path content = HORDE_CONTENT_DIR;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--zombies") && i + 1 < argc) sizes.push_back(std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--content") && i + 1 < argc) content = argv[++i];
+    if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+      frames = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+      repeat = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--zombies") && i + 1 < argc)
+      sizes.push_back(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--content") && i + 1 < argc)
+      content = argv[++i];
     else {
       std::fprintf(stderr, "usage: bench_level [--frames F] [--repeat R] [--zombies N]... [--content DIR]\n");
       return 2;

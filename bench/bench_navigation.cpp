@@ -49,8 +49,7 @@ Level make_level() {
     const Vec3 center{ring * std::cos(angle), 1.5f, ring * std::sin(angle)};
     const Vec3 half{1.0f + 3.0f * next(), 1.5f, 0.5f + 2.0f * next()};
     const float yaw = 180.0f * next();
-    append_box(level.vertices, level.indices, center, half,
-               glm::angleAxis(glm::radians(yaw), kWorldUp));
+    append_box(level.vertices, level.indices, center, half, glm::angleAxis(glm::radians(yaw), kWorldUp));
   }
   return level;
 }
@@ -75,8 +74,10 @@ void BM_Bake(benchmark::State& state) {
   int polygons = 0;
   for (auto _ : state) {
     BakeResult baked = NavigationMesh::bake(level().vertices, level().indices, settings);
-    if (!baked) state.SkipWithError(baked.error.c_str());
-    else polygons = baked.mesh->polygon_count();
+    if (!baked)
+      state.SkipWithError(baked.error.c_str());
+    else
+      polygons = baked.mesh->polygon_count();
     benchmark::DoNotOptimize(baked);
   }
   state.counters["polygons"] = polygons;
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const auto& [key, frames] : all_frames()) {
     const bench::FrameSummary s = bench::summarise(frames);
-    std::printf("agents=%d quality=%d mean_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", key.first,
-                key.second, s.mean, s.p99, s.max);
+    std::printf("agents=%d quality=%d mean_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", key.first, key.second, s.mean, s.p99,
+                s.max);
   }
   return 0;
 }

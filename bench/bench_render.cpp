@@ -16,10 +16,10 @@
 #include <string>
 
 #include "app/Runtime.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "scene/RunningScene.h"
 #include "ui/UiDrawer.h"
 
 namespace horde {
@@ -135,7 +135,12 @@ void BM_QualityLevel(benchmark::State& state) {
   state.SetLabel(runtime->quality().levels()[static_cast<std::size_t>(level)].name);
   stage.renderer->set_quality(nullptr);
 }
-BENCHMARK(BM_QualityLevel)->DenseRange(0, 3)->ArgName("level")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QualityLevel)
+    ->DenseRange(0, 3)
+    ->ArgName("level")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace horde

@@ -51,14 +51,14 @@
 #include <nlohmann/json.hpp>
 
 #include "FrameSummary.h"
+#include "app/Runtime.h"
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -125,7 +125,7 @@ class BenchShooter : public Behaviour {
   int rays = 10;
   int walker_hits = 0;  // rays that stopped on a walker's capsule
   int floor_hits = 0;
-  int other_hits = 0;   // obstacles
+  int other_hits = 0;  // obstacles
   static void describe(ClassBuilder<BenchShooter>& c) {
     c.field("rays", &BenchShooter::rays);
     c.state("walker_hits", &BenchShooter::walker_hits);
@@ -141,9 +141,12 @@ class BenchShooter : public Behaviour {
     for (int i = 0; i < rays; ++i) {
       const auto hit = physics().ray_cast(eye, ray_direction(t, i, rays), kRayLength);
       if (!hit) continue;
-      if (hit->object->has_tag("Dusman")) ++walker_hits;
-      else if (hit->object->name() == "Floor") ++floor_hits;
-      else ++other_hits;
+      if (hit->object->has_tag("Dusman"))
+        ++walker_hits;
+      else if (hit->object->name() == "Floor")
+        ++floor_hits;
+      else
+        ++other_hits;
     }
   }
 };
@@ -167,30 +170,48 @@ json make_scene(int agents, int quality) {
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const LevelBox& box = boxes[i];
     const Vec3 size = 2.0f * box.half_extents;
-    objects.push_back({{"name", i == 0 ? std::string("Floor") : "Obstacle" + std::to_string(i - 1)},
-                       {"position", vec(box.centre.x, box.centre.y, box.centre.z)},
-                       {"rotation", vec(0, box.yaw_degrees, 0)},
-                       {"components", {{{"type", "Collider"}, {"shape", "box"}, {"size", vec(size.x, size.y, size.z)}}}}});
+    objects.push_back(
+        {{"name", i == 0 ? std::string("Floor") : "Obstacle" + std::to_string(i - 1)},
+         {"position", vec(box.centre.x, box.centre.y, box.centre.z)},
+         {"rotation", vec(0, box.yaw_degrees, 0)},
+         {"components", {{{"type", "Collider"}, {"shape", "box"}, {"size", vec(size.x, size.y, size.z)}}}}});
   }
-  objects.push_back({{"name", "Player"}, {"tag", "Player"}, {"position", vec(5, 1, 0)},
-                     {"components", {{{"type", "RigidBody"}, {"kinematic", true}, {"useGravity", false}},
-                                     {{"type", "Collider"}, {"shape", "capsule"}, {"radius", 0.4}, {"height", 1.8}, {"layer", kIgnoreRaysLayer}}}},
-                     {"behaviours", {{{"class", "BenchShooter"}, {"fields", {{"rays", 10}}}}}}});
+  objects.push_back(
+      {{"name", "Player"},
+       {"tag", "Player"},
+       {"position", vec(5, 1, 0)},
+       {"components",
+        {{{"type", "RigidBody"}, {"kinematic", true}, {"useGravity", false}},
+         {{"type", "Collider"}, {"shape", "capsule"}, {"radius", 0.4}, {"height", 1.8}, {"layer", kIgnoreRaysLayer}}}},
+       {"behaviours", {{{"class", "BenchShooter"}, {"fields", {{"rays", 10}}}}}}});
   for (int i = 0; i < agents; ++i) {
     const Vec3 start = walker_start(i, agents);
     objects.push_back(
-        {{"name", "Walker" + std::to_string(i)}, {"tag", "Dusman"},
+        {{"name", "Walker" + std::to_string(i)},
+         {"tag", "Dusman"},
          {"position", vec(start.x, start.y, start.z)},
          {"components",
           {{{"type", "RigidBody"}, {"kinematic", true}, {"useGravity", false}},
-           {{"type", "Collider"}, {"shape", "capsule"}, {"center", vec(0, 0.9f, 0)}, {"radius", 0.35}, {"height", 1.8}, {"layer", 8}},
-           {{"type", "Collider"}, {"shape", "sphere"}, {"center", vec(0, 1, 0)}, {"radius", 0.6}, {"trigger", true}, {"layer", 8}},
+           {{"type", "Collider"},
+            {"shape", "capsule"},
+            {"center", vec(0, 0.9f, 0)},
+            {"radius", 0.35},
+            {"height", 1.8},
+            {"layer", 8}},
+           {{"type", "Collider"},
+            {"shape", "sphere"},
+            {"center", vec(0, 1, 0)},
+            {"radius", 0.6},
+            {"trigger", true},
+            {"layer", 8}},
            {{"type", "NavigationAgent"}, {"speed", 2.0}, {"radius", 0.4}, {"height", 1.8}, {"acceleration", 8}}}},
          {"behaviours", {{{"class", "BenchWalker"}, {"fields", {{"target", "Player"}}}}}}});
   }
   return {{"name", "World bench"},
           // The crowd's layer does not meet itself, as in the levels: triggers meet the player only.
-          {"settings", {{"physics", {{"ignoreLayerPairs", json::array({json::array({8, 8})})}}}, {"navigation", {{"bake", true}, {"avoidanceQuality", quality}}}}},
+          {"settings",
+           {{"physics", {{"ignoreLayerPairs", json::array({json::array({8, 8})})}}},
+            {"navigation", {{"bake", true}, {"avoidanceQuality", quality}}}}},
           {"objects", objects}};
 }
 
@@ -202,7 +223,7 @@ double thread_cpu_ms() {
 
 struct Run {
   std::vector<double> frame_ms;
-  std::vector<double> run_p99;  // each run's own 99th percentile
+  std::vector<double> run_p99;                                  // each run's own 99th percentile
   double physics_ms = 0.0, behaviours_ms = 0.0, late_ms = 0.0;  // sums, with --phases
   double load_ms = 0.0;
   long long walker_hits = 0, floor_hits = 0, other_hits = 0;
@@ -229,9 +250,12 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
     runtime.set_phase_hook([&](FramePhase next) {
       const double now = thread_cpu_ms();
       const double spent = now - since;
-      if (current == FramePhase::Physics) run.physics_ms += spent;
-      else if (current == FramePhase::Behaviours || current == FramePhase::Routines) run.behaviours_ms += spent;
-      else if (current == FramePhase::LateUpdate) run.late_ms += spent;
+      if (current == FramePhase::Physics)
+        run.physics_ms += spent;
+      else if (current == FramePhase::Behaviours || current == FramePhase::Routines)
+        run.behaviours_ms += spent;
+      else if (current == FramePhase::LateUpdate)
+        run.late_ms += spent;
       current = next;
       since = now;
     });
@@ -263,7 +287,13 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
 
 // Collision groups: every role its own bit, pairs chosen by masks (the runtime's layer pair
 // "walkers do not meet walkers" is a mask here).
-enum RawGroup : int { kRawLevel = 1 << 1, kRawWalker = 1 << 2, kRawTrigger = 1 << 3, kRawPlayer = 1 << 4, kRawRay = 1 << 5 };
+enum RawGroup : int {
+  kRawLevel = 1 << 1,
+  kRawWalker = 1 << 2,
+  kRawTrigger = 1 << 3,
+  kRawPlayer = 1 << 4,
+  kRawRay = 1 << 5
+};
 
 constexpr double kRawStep = 0.02;  // the runtime's fixed step
 
@@ -329,9 +359,10 @@ struct RawWorld {
       const LevelBox& box = boxes[i];
       const Quat yaw = glm::angleAxis(glm::radians(box.yaw_degrees), Vec3(0.0f, 1.0f, 0.0f));
       nav::append_box(vertices, indices, box.centre, box.half_extents, yaw);
-      btRigidBody* body = add_fixed(shape<btBoxShape>(btVector3(box.half_extents.x, box.half_extents.y, box.half_extents.z)),
-                                    btTransform(btQuaternion(yaw.x, yaw.y, yaw.z, yaw.w), to_bt(box.centre)), false,
-                                    kRawLevel, kRawTrigger | kRawRay);
+      btRigidBody* body =
+          add_fixed(shape<btBoxShape>(btVector3(box.half_extents.x, box.half_extents.y, box.half_extents.z)),
+                    btTransform(btQuaternion(yaw.x, yaw.y, yaw.z, yaw.w), to_bt(box.centre)), false, kRawLevel,
+                    kRawTrigger | kRawRay);
       body->setUserIndex(i == 0 ? 1 : 2);  // 1 floor, 2 obstacle
     }
     auto baked = nav::NavigationMesh::bake(vertices, indices, nav::BakeSettings{});
@@ -434,20 +465,24 @@ struct RawWorld {
       world.rayTest(to_bt(eye), to_bt(to), ray);
       if (!ray.hasHit()) continue;
       const int what = ray.m_collisionObject->getUserIndex();
-      if (what == 4) ++walker_hits;
-      else if (what == 1) ++floor_hits;
-      else ++other_hits;
+      if (what == 4)
+        ++walker_hits;
+      else if (what == 1)
+        ++floor_hits;
+      else
+        ++other_hits;
     }
 
     // A new path only when the player moved further than the retarget distance.
     const float extents[3] = {2.0f, 4.0f, 2.0f};
     for (Walker& w : walkers) {
       const dtCrowdAgent* a = crowd->getAgent(w.agent);
-      const bool has_path = w.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE &&
-                                          a->targetState != DT_CROWDAGENT_TARGET_FAILED);
+      const bool has_path =
+          w.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE && a->targetState != DT_CROWDAGENT_TARGET_FAILED);
       if (w.has_target && has_path && glm::distance(at, w.requested) <= 0.1f) continue;
       dtPolyRef ref = 0;
-      if (dtStatusFailed(mesh->detour_query()->findNearestPoly(&at.x, extents, crowd->getFilter(0), &ref, w.target)) || !ref)
+      if (dtStatusFailed(mesh->detour_query()->findNearestPoly(&at.x, extents, crowd->getFilter(0), &ref, w.target)) ||
+          !ref)
         continue;
       w.requested = at;
       w.has_target = true;
@@ -472,10 +507,13 @@ struct RawWorld {
       }
       const Vec3 feet(a->npos[0], a->npos[1] - height_offset, a->npos[2]);
       Quat facing = identity_rotation();
-      if (a->vel[0] * a->vel[0] + a->vel[2] * a->vel[2] > 0.01f) facing = look_rotation(Vec3(a->vel[0], 0.0f, a->vel[2]));
+      if (a->vel[0] * a->vel[0] + a->vel[2] * a->vel[2] > 0.01f)
+        facing = look_rotation(Vec3(a->vel[0], 0.0f, a->vel[2]));
       const btQuaternion q(facing.x, facing.y, facing.z, facing.w);
-      w.capsule->setWorldTransform(btTransform(q, to_bt(feet)) * btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)));
-      w.trigger->setWorldTransform(btTransform(q, to_bt(feet)) * btTransform(btQuaternion::getIdentity(), btVector3(0, 1.0f, 0)));
+      w.capsule->setWorldTransform(btTransform(q, to_bt(feet)) *
+                                   btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)));
+      w.trigger->setWorldTransform(btTransform(q, to_bt(feet)) *
+                                   btTransform(btQuaternion::getIdentity(), btVector3(0, 1.0f, 0)));
     }
   }
 
@@ -534,12 +572,12 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
     const auto& [game, raw] = pair;
     const bench::FrameSummary g = bench::summarise(game.frame_ms);
     const bench::FrameSummary w = bench::summarise(raw.frame_ms);
-    std::printf("zombies=%d game_ms=%.3f raw_ms=%.3f ratio=%.2f game_p99=%.3f raw_p99=%.3f | "
-                "near_player game=%d raw=%d trigger_begins game=%lld raw=%lld ray_hits_walker game=%lld raw=%lld "
-                "ray_hits_floor game=%lld raw=%lld\n",
-                n, g.mean, w.mean, g.mean / w.mean, g.p99, w.p99, game.near_player, raw.near_player,
-                game.trigger_begins, raw.trigger_begins, game.walker_hits, raw.walker_hits, game.floor_hits,
-                raw.floor_hits);
+    std::printf(
+        "zombies=%d game_ms=%.3f raw_ms=%.3f ratio=%.2f game_p99=%.3f raw_p99=%.3f | "
+        "near_player game=%d raw=%d trigger_begins game=%lld raw=%lld ray_hits_walker game=%lld raw=%lld "
+        "ray_hits_floor game=%lld raw=%lld\n",
+        n, g.mean, w.mean, g.mean / w.mean, g.p99, w.p99, game.near_player, raw.near_player, game.trigger_begins,
+        raw.trigger_begins, game.walker_hits, raw.walker_hits, game.floor_hits, raw.floor_hits);
     for (const Run* run : {&game, &raw}) {
       if (run->walker_hits == 0 || run->floor_hits == 0) rays_ok = false;
     }
@@ -567,14 +605,21 @@ int main(int argc, char** argv) {
   bool raw = false;
   std::vector<int> only;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--qualities")) qualities = true;
-    else if (!std::strcmp(argv[i], "--raw")) raw = true;
-    else if (!std::strcmp(argv[i], "--agents") && i + 1 < argc) only.push_back(std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--phases")) phases = true;
-    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
+    if (!std::strcmp(argv[i], "--qualities"))
+      qualities = true;
+    else if (!std::strcmp(argv[i], "--raw"))
+      raw = true;
+    else if (!std::strcmp(argv[i], "--agents") && i + 1 < argc)
+      only.push_back(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--phases"))
+      phases = true;
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+      frames = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+      repeat = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_world [--raw | --qualities] [--phases] [--agents N]... [--frames F] [--repeat R]\n");
+      std::fprintf(stderr,
+                   "usage: bench_world [--raw | --qualities] [--phases] [--agents N]... [--frames F] [--repeat R]\n");
       return 2;
     }
   }
@@ -598,7 +643,8 @@ int main(int argc, char** argv) {
   if (!only.empty()) {
     std::erase_if(cases, [&](const auto& c) { return std::find(only.begin(), only.end(), c.first) == only.end(); });
     for (int n : only) {
-      if (std::none_of(cases.begin(), cases.end(), [&](const auto& c) { return c.first == n; })) cases.push_back({n, shipped});
+      if (std::none_of(cases.begin(), cases.end(), [&](const auto& c) { return c.first == n; }))
+        cases.push_back({n, shipped});
     }
   }
   std::vector<int> sizes;
@@ -628,12 +674,12 @@ int main(int argc, char** argv) {
   bool rays_ok = true;
   for (const auto& [key, run] : all) {
     const bench::FrameSummary s = bench::summarise(run.frame_ms);
-    std::printf("agents=%d quality=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f p99_median_of_runs_ms=%.3f "
-                "max_ms=%.3f load_ms=%.1f ray_hits_walker=%lld ray_hits_floor=%lld ray_hits_other=%lld "
-                "trigger_begins=%lld near_player=%d",
-                key.first, key.second, run.frame_ms.size(), s.mean, s.p99, bench::summarise(run.run_p99).median,
-                s.max, run.load_ms, run.walker_hits, run.floor_hits, run.other_hits, run.trigger_begins,
-                run.near_player);
+    std::printf(
+        "agents=%d quality=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f p99_median_of_runs_ms=%.3f "
+        "max_ms=%.3f load_ms=%.1f ray_hits_walker=%lld ray_hits_floor=%lld ray_hits_other=%lld "
+        "trigger_begins=%lld near_player=%d",
+        key.first, key.second, run.frame_ms.size(), s.mean, s.p99, bench::summarise(run.run_p99).median, s.max,
+        run.load_ms, run.walker_hits, run.floor_hits, run.other_hits, run.trigger_begins, run.near_player);
     if (phases) {
       const double n = double(run.frame_ms.size());
       std::printf(" physics_ms=%.3f behaviours_ms=%.3f navigation_and_late_ms=%.3f", run.physics_ms / n,

@@ -1,6 +1,5 @@
 #include "frontend/cik.h"
 
-
 namespace horde {
 
 HORDE_REGISTER(cik);

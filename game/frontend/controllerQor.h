@@ -11,8 +11,8 @@ class controllerQor : public Behaviour {
   HORDE_BEHAVIOUR(controllerQor)
  public:
   Ref<SceneObject> player;
-  float moveSpeed = 15.0f;   // scene units per second
-  float turnSpeed = 1000.0f; // degrees per second up and down; left and right turn five times as fast
+  float moveSpeed = 15.0f;    // scene units per second
+  float turnSpeed = 1000.0f;  // degrees per second up and down; left and right turn five times as fast
   bool isForward = false;
   bool isBack = false;
   bool isRight = false;

@@ -1,6 +1,5 @@
 #include "frontend/oyun.h"
 
-
 namespace horde {
 
 HORDE_REGISTER(oyun);

@@ -39,12 +39,18 @@ void kontrol::on_update() {
 
 float kontrol::guc(Guc which) const {
   switch (which) {
-    case Guc::SniperGuc: return SniperGuc;
-    case Guc::PompaliGuc: return PompaliGuc;
-    case Guc::KelesGuc: return KelesGuc;
-    case Guc::BicakGuc: return BicakGuc;
-    case Guc::NahGuc: return NahGuc;
-    case Guc::LazerGuc: return LazerGuc;
+    case Guc::SniperGuc:
+      return SniperGuc;
+    case Guc::PompaliGuc:
+      return PompaliGuc;
+    case Guc::KelesGuc:
+      return KelesGuc;
+    case Guc::BicakGuc:
+      return BicakGuc;
+    case Guc::NahGuc:
+      return NahGuc;
+    case Guc::LazerGuc:
+      return LazerGuc;
   }
   return 0.0f;
 }

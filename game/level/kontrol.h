@@ -106,10 +106,10 @@ class kontrol : public LevelRules<kontrol> {
   void on_update() override;
   Routine kapi_acma_sure();
 
-  bool evet = true;   // the next press of 0 shows the winner screen
-  bool hayir = true;  // the next press of B opens the weapon menu
-  bool karar = true;  // no door sequence runs on a door tagged "kapi"
-  bool karar2 = true; // no door sequence runs on a door tagged "kapi2"
+  bool evet = true;    // the next press of 0 shows the winner screen
+  bool hayir = true;   // the next press of B opens the weapon menu
+  bool karar = true;   // no door sequence runs on a door tagged "kapi"
+  bool karar2 = true;  // no door sequence runs on a door tagged "kapi2"
 };
 
 }  // namespace horde

@@ -27,12 +27,18 @@ void kontrol2::on_update() {
 
 float kontrol2::guc(Guc which) const {
   switch (which) {
-    case Guc::SniperGuc: return SniperGuc;
-    case Guc::PompaliGuc: return PompaliGuc;
-    case Guc::KelesGuc: return KelesGuc;
-    case Guc::BicakGuc: return BicakGuc;
-    case Guc::NahGuc: return NahGuc;
-    case Guc::LazerGuc: break;
+    case Guc::SniperGuc:
+      return SniperGuc;
+    case Guc::PompaliGuc:
+      return PompaliGuc;
+    case Guc::KelesGuc:
+      return KelesGuc;
+    case Guc::BicakGuc:
+      return BicakGuc;
+    case Guc::NahGuc:
+      return NahGuc;
+    case Guc::LazerGuc:
+      break;
   }
   throw MissingReference("kontrol2 has no LazerGuc: the second level arms no laser gun");
 }

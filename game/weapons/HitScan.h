@@ -27,8 +27,7 @@ namespace horde {
 template <class T>
 struct Required {
   template <class U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, Required>)
-  constexpr Required(U&& v) : value(std::forward<U>(v)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<U>, Required>) constexpr Required(U&& v) : value(std::forward<U>(v)) {}
   T value;
 };
 
@@ -37,8 +36,8 @@ class HitScan : public Behaviour {
   /// How a strike differs from weapon to weapon.
   struct Strike {
     Required<LevelController::Guc> damage;  // the controller value copied at creation
-    Required<float> push;               // a prop hit takes -push x normal as a force
-    Required<bool> hits_boss;           // the second ray, for the boss
+    Required<float> push;                   // a prop hit takes -push x normal as a force
+    Required<bool> hits_boss;               // the second ray, for the boss
   };
 
   // AYARLAR
@@ -48,8 +47,8 @@ class HitScan : public Behaviour {
   // SESLER
   Ref<SoundSource> atessesi;
   // EFEKTLER
-  Ref<ParticleEffect> Mermizi;   // spawn template
-  Ref<ParticleEffect> KanEffect; // spawn template
+  Ref<ParticleEffect> Mermizi;    // spawn template
+  Ref<ParticleEffect> KanEffect;  // spawn template
   // DIGERLERI
   Ref<Camera> benimcam;
   Ref<LevelController> ekle;  // overwritten by the creation step

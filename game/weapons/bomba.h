@@ -11,9 +11,9 @@ namespace horde {
 class bomba : public Behaviour {
   HORDE_BEHAVIOUR(bomba)
  public:
-  float guc = 20.0f;         // strength of the explosion impulse
-  float menzil = 15.0f;      // radius of the sphere that is hit, and of the impulse
-  float yukariguc = 0.0f;    // upward modifier of the impulse
+  float guc = 20.0f;       // strength of the explosion impulse
+  float menzil = 15.0f;    // radius of the sphere that is hit, and of the impulse
+  float yukariguc = 0.0f;  // upward modifier of the impulse
   Ref<ParticleEffect> patlamaefekt;
   Ref<SoundSource> patlamasesi;
 

@@ -11,27 +11,54 @@ class sniper : public Firearm {
   HORDE_BEHAVIOUR(sniper)
  public:
   // The shot's third step is the bolt cycle (play_shot_state below).
-  static constexpr Build kRow{.damage = LevelController::Guc::SniperGuc, .trigger = Trigger::Hold, .empty = Empty::SoundOnly,
-                              .shot_state = kOwnShotStep, .push = 2000.0f, .hits_boss = true, .bullet = false};
+  static constexpr Build kRow{.damage = LevelController::Guc::SniperGuc,
+                              .trigger = Trigger::Hold,
+                              .empty = Empty::SoundOnly,
+                              .shot_state = kOwnShotStep,
+                              .push = 2000.0f,
+                              .hits_boss = true,
+                              .bullet = false};
   sniper() : Firearm(kRow) {}
 
-  Ref<SceneObject> Cross;  // crosshair, shown while not zoomed
-  Ref<SceneObject> Scope;  // scope overlay, shown while zoomed
+  Ref<SceneObject> Cross;         // crosshair, shown while not zoomed
+  Ref<SceneObject> Scope;         // scope overlay, shown while zoomed
   Ref<SoundSource> MermiCikarma;  // bolt sound at the end of the bolt cycle
   Ref<SoundSource> Durbunses;     // the two zoom stages
 
   static void describe(ClassBuilder<sniper>& c) {
     Fields<sniper>(c)
         .animatorum()
-        .heading("AYARLAR").atesedebilirmi().iceridenatesetmesikligi().disaridanatesetmesiklik().menzil()
-        .field("Cross", &sniper::Cross).field("Scope", &sniper::Scope)
-        .heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle()
-        .field("MermiCikarma", &sniper::MermiCikarma).field("Durbunses", &sniper::Durbunses)
-        .heading("EFEKTLER").AtesEffect().Mermizi().KanEffect()
-        .heading("DIGERLERI").benimcam()
-        .state("CamField", &sniper::CamField).state("YaklasmaPov", &sniper::YaklasmaPov).state("sayi", &sniper::sayi)
-        .ekle().obje()
-        .heading("SILAH AYARLARI").ToplamMermi().SarjorKapasite().KalanMermi().ToplamMermi_Text().KalanMermi_Text()
+        .heading("AYARLAR")
+        .atesedebilirmi()
+        .iceridenatesetmesikligi()
+        .disaridanatesetmesiklik()
+        .menzil()
+        .field("Cross", &sniper::Cross)
+        .field("Scope", &sniper::Scope)
+        .heading("SESLER")
+        .atessesi()
+        .SarjorDegistirme()
+        .mermibitti()
+        .mermiekle()
+        .field("MermiCikarma", &sniper::MermiCikarma)
+        .field("Durbunses", &sniper::Durbunses)
+        .heading("EFEKTLER")
+        .AtesEffect()
+        .Mermizi()
+        .KanEffect()
+        .heading("DIGERLERI")
+        .benimcam()
+        .state("CamField", &sniper::CamField)
+        .state("YaklasmaPov", &sniper::YaklasmaPov)
+        .state("sayi", &sniper::sayi)
+        .ekle()
+        .obje()
+        .heading("SILAH AYARLARI")
+        .ToplamMermi()
+        .SarjorKapasite()
+        .KalanMermi()
+        .ToplamMermi_Text()
+        .KalanMermi_Text()
         .darbegucu();
   }
 

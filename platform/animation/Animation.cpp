@@ -1,8 +1,8 @@
 #include "platform/Animation.h"
 
 #include "animation/AnimationSet.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 

@@ -2,17 +2,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "app/InputScript.h"
 #include "app/Replay.h"
+#include "app/Runtime.h"
 #include "app/Window.h"
 #include "platform/App.h"
-#include "app/Runtime.h"
 #include "scene/Dump.h"
 
 namespace horde {
@@ -115,14 +115,22 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
     if (i + 1 >= argc) return bad_option(flag + " needs a value");
     const char* value = argv[++i];
     bool ok = true;
-    if (flag == "--scene") ok = parse_number(value, o.scene) && o.scene >= 0;
-    else if (flag == "--frames") ok = parse_number(value, o.frames) && o.frames >= 1;
-    else if (flag == "--dt") ok = parse_number(value, o.dt) && o.dt > 0.0f && o.dt <= 1.0f;
-    else if (flag == "--seed") ok = parse_number(value, o.seed);
-    else if (flag == "--script") o.script = value;
-    else if (flag == "--dump") o.dump = value;
-    else if (flag == "--replay") o.replay = value;
-    else return bad_option("unknown option " + flag);
+    if (flag == "--scene")
+      ok = parse_number(value, o.scene) && o.scene >= 0;
+    else if (flag == "--frames")
+      ok = parse_number(value, o.frames) && o.frames >= 1;
+    else if (flag == "--dt")
+      ok = parse_number(value, o.dt) && o.dt > 0.0f && o.dt <= 1.0f;
+    else if (flag == "--seed")
+      ok = parse_number(value, o.seed);
+    else if (flag == "--script")
+      o.script = value;
+    else if (flag == "--dump")
+      o.dump = value;
+    else if (flag == "--replay")
+      o.replay = value;
+    else
+      return bad_option("unknown option " + flag);
     if (flag != "--replay" && flag != "--dump") o.replay_alone = false;
     if (!ok) return bad_option("bad value '" + std::string(value) + "' for " + flag);
   }
@@ -207,20 +215,34 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (flag == "--gles") { o.gles = true; continue; }
-    if (flag == "--fullscreen") { o.fullscreen = 1; continue; }
-    if (flag == "--windowed") { o.fullscreen = 0; continue; }
+    if (flag == "--gles") {
+      o.gles = true;
+      continue;
+    }
+    if (flag == "--fullscreen") {
+      o.fullscreen = 1;
+      continue;
+    }
+    if (flag == "--windowed") {
+      o.fullscreen = 0;
+      continue;
+    }
     if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
         flag != "--settings")
       return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
     if (i + 1 >= argc) return bad(flag + " needs a value");
     const std::string value = argv[++i];
     bool ok = true;
-    if (flag == "--record") o.record = value;
-    else if (flag == "--dump-on-exit") o.dump = value;
-    else if (flag == "--settings") o.settings = value;
-    else if (flag == "--scene") ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
-    else if (flag == "--seed") ok = parse_number(value.c_str(), o.seed);
+    if (flag == "--record")
+      o.record = value;
+    else if (flag == "--dump-on-exit")
+      o.dump = value;
+    else if (flag == "--settings")
+      o.settings = value;
+    else if (flag == "--scene")
+      ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
+    else if (flag == "--seed")
+      ok = parse_number(value.c_str(), o.seed);
     else if (flag == "--size") {
       const auto x = value.find('x');
       ok = x != std::string::npos && parse_number(value.substr(0, x).c_str(), o.width) &&

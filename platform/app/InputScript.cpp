@@ -5,10 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/Runtime.h"
 #include "platform/Behaviour.h"
 #include "platform/Camera.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -121,7 +121,8 @@ std::optional<InputScript> parse_script(const std::string& text, long long frame
 }
 
 bool wants_dump(const std::vector<ScriptCommand>& commands) {
-  return std::any_of(commands.begin(), commands.end(), [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Dump; });
+  return std::any_of(commands.begin(), commands.end(),
+                     [](const ScriptCommand& c) { return c.kind == ScriptCommand::Kind::Dump; });
 }
 
 namespace {
@@ -133,7 +134,8 @@ void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::stri
     switch (c.kind) {
       case ScriptCommand::Kind::Down:
       case ScriptCommand::Kind::Up:
-      case ScriptCommand::Kind::Dump: break;
+      case ScriptCommand::Kind::Dump:
+        break;
       case ScriptCommand::Kind::Place:
       case ScriptCommand::Kind::Look: {
         SceneObject* player = scene ? scene->find_with_tag("Player").try_get() : nullptr;
@@ -148,8 +150,10 @@ void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::stri
         // The body turns about the vertical; the camera takes the full direction.
         Vec3 flat(c.vector.x, 0.0f, c.vector.z);
         if (glm::length(flat) > 1e-6f) player->set_rotation(look_rotation(flat));
-        if (SceneObject* cam = camera_object(*player); cam && cam != player) cam->set_rotation(look_rotation(c.vector));
-        else player->set_rotation(look_rotation(c.vector));
+        if (SceneObject* cam = camera_object(*player); cam && cam != player)
+          cam->set_rotation(look_rotation(c.vector));
+        else
+          player->set_rotation(look_rotation(c.vector));
         break;
       }
       case ScriptCommand::Kind::Move: {

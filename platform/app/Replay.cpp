@@ -185,8 +185,9 @@ std::unique_ptr<ReplayWriter> ReplayWriter::open(const std::filesystem::path& fi
     error = "cannot write the replay file " + file.string();
     return nullptr;
   }
-  w->out_ << json{{"replay", "horde"}, {"version", kReplayVersion}, {"scene", header.scene}, {"seed", header.seed}}.dump()
-          << '\n';
+  w->out_
+      << json{{"replay", "horde"}, {"version", kReplayVersion}, {"scene", header.scene}, {"seed", header.seed}}.dump()
+      << '\n';
   return w;
 }
 
@@ -235,10 +236,12 @@ std::unique_ptr<ReplayReader> ReplayReader::open(const std::filesystem::path& fi
   }
   try {
     const json j = json::parse(line);
-    if (!j.is_object() || j.value("replay", "") != "horde") throw Bad{"not a horde replay (no {\"replay\": \"horde\", ...} line)"};
+    if (!j.is_object() || j.value("replay", "") != "horde")
+      throw Bad{"not a horde replay (no {\"replay\": \"horde\", ...} line)"};
     if (!j.contains("version") || !j["version"].is_number_integer()) throw Bad{"no format version"};
     if (j["version"].get<long long>() != kReplayVersion)
-      throw Bad{"format version " + j["version"].dump() + ", this build reads version " + std::to_string(kReplayVersion)};
+      throw Bad{"format version " + j["version"].dump() + ", this build reads version " +
+                std::to_string(kReplayVersion)};
     if (!j.contains("scene") || !j["scene"].is_number_integer() || j["scene"].get<long long>() < 0 ||
         j["scene"].get<long long>() > 1000)
       throw Bad{"\"scene\" must be a build index"};

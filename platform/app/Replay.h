@@ -43,7 +43,7 @@ struct ReplayFrame {
   glm::vec2 look{0.0f};
   std::vector<UiAction> ui;
   bool dump = false;
-  std::optional<bool> touch;  // the touch layout switched on or off before this frame
+  std::optional<bool> touch;                            // the touch layout switched on or off before this frame
   std::vector<std::pair<std::string, float>> settings;  // shared settings changed before it
 };
 

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
-#include "scene/RunningScene.h"
-#include "platform/Ui.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
+#include "platform/Ui.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
+#include "scene/RunningScene.h"
 #include "scene/SceneLoader.h"
 #include "scene/StepGuard.h"
 #include "ui/Screens.h"
@@ -172,9 +172,12 @@ std::string Runtime::apply_ui_action(const UiAction& a) {
     case UiAction::Kind::Release: {
       Button* button = object->find<Button>(index);
       if (!button) return "object '" + a.name + "' has no button " + std::to_string(a.component);
-      if (a.kind == UiAction::Kind::Click) button->click();
-      else if (a.kind == UiAction::Kind::Press) button->press();
-      else button->release();
+      if (a.kind == UiAction::Kind::Click)
+        button->click();
+      else if (a.kind == UiAction::Kind::Press)
+        button->press();
+      else
+        button->release();
       return {};
     }
     case UiAction::Kind::Choose: {
@@ -296,16 +299,20 @@ void Runtime::frame(const FrameInput& in) {
   enter(FramePhase::Input);
   input_.begin_frame();
   for (const KeyEvent& k : in.keys) {
-    if (k.down) input_.key_down(k.key);
-    else input_.key_up(k.key);
+    if (k.down)
+      input_.key_down(k.key);
+    else
+      input_.key_up(k.key);
   }
   if (in.before) in.before(*this);
   // On-screen buttons' keys, after the frame's own: the window pressed them before the frame.
   std::vector<KeyEvent> button_keys;
   button_keys.swap(queued_keys_);
   for (const KeyEvent& k : button_keys) {
-    if (k.down) input_.key_down(k.key);
-    else input_.key_up(k.key);
+    if (k.down)
+      input_.key_down(k.key);
+    else
+      input_.key_up(k.key);
   }
   enter(FramePhase::Calls);
   deliver_calls();

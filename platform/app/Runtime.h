@@ -40,7 +40,9 @@ namespace horde {
 
 class RunningScene;
 class Slider;
-namespace audio { class AudioDevice; }
+namespace audio {
+class AudioDevice;
+}
 struct OperationBinding;
 
 /// A scene file that cannot be loaded; the message names the file, the object and the field.
@@ -52,7 +54,7 @@ class SceneLoadError : public std::runtime_error {
 struct RuntimeOptions {
   std::filesystem::path content_dir;  // holds build.json and the scene files
   std::uint64_t seed = 1;
-  bool audio_device = false;          // false: silent, with the same bookkeeping
+  bool audio_device = false;  // false: silent, with the same bookkeeping
 };
 
 /// A key going down or up; a frame's edges apply in the order they arrived.

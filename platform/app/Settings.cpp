@@ -39,18 +39,24 @@ void read_flag(const json& j, const char* key, bool& out) {
 }
 
 json to_json(const Settings& s) {
-  return json{{"mouseSensitivity", s.mouse_sensitivity}, {"invertLook", s.invert_look},
-              {"fieldOfView", s.field_of_view},          {"masterVolume", s.master_volume},
-              {"musicVolume", s.music_volume},           {"effectsVolume", s.effects_volume},
-              {"fullscreen", s.fullscreen},              {"vsync", s.vsync},
-              {"touchControls", s.touch_controls},       {"brightness", s.brightness}};
+  return json{{"mouseSensitivity", s.mouse_sensitivity},
+              {"invertLook", s.invert_look},
+              {"fieldOfView", s.field_of_view},
+              {"masterVolume", s.master_volume},
+              {"musicVolume", s.music_volume},
+              {"effectsVolume", s.effects_volume},
+              {"fullscreen", s.fullscreen},
+              {"vsync", s.vsync},
+              {"touchControls", s.touch_controls},
+              {"brightness", s.brightness}};
 }
 
 }  // namespace
 
 std::filesystem::path settings_path() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "horde" / "settings.json";
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / "horde" / "settings.json";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::filesystem::path(home) / ".config" / "horde" / "settings.json";
   return {};

@@ -17,8 +17,8 @@ struct Settings {
   float effects_volume = 1.0f;      // 0..1, every other sound
   bool fullscreen = false;
   bool vsync = true;
-  bool touch_controls = false;      // show the on-screen touch layout even without a touch screen
-  float brightness = 1.0f;          // the picture's brightness, 0.5..2 (the brightness effect)
+  bool touch_controls = false;  // show the on-screen touch layout even without a touch screen
+  float brightness = 1.0f;      // the picture's brightness, 0.5..2 (the brightness effect)
 
   static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
 

@@ -1,7 +1,7 @@
 #include "app/SettingsScreen.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -185,7 +185,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Effects volume", &settings.effects_volume, 0.0f, 1.0f, "%.2f");
     changed |= ImGui::Checkbox("Fullscreen (F11)", &settings.fullscreen);
     changed |= ImGui::Checkbox("Vertical sync", &settings.vsync);
-    changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness, Settings::kMaxBrightness, "%.2f");
+    changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness,
+                                  Settings::kMaxBrightness, "%.2f");
     changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
     ImGui::PopItemWidth();
     ImGui::Separator();

@@ -4,9 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,14 +19,14 @@
 #include "app/SettingsScreen.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
+#include "platform/SceneObject.h"
+#include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
 #include "scene/Dump.h"
 #include "scene/RunningScene.h"
 #include "ui/Screens.h"
 #include "ui/UiDrawer.h"
-#include "platform/SceneObject.h"
-#include "platform/Ui.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -45,8 +45,8 @@ void pin_system_libraries() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         const std::string path = info->dlpi_name ? info->dlpi_name : "";
-        for (const char* part : {"/dri/", "_mesa", "libglapi", "libLLVM", "libgallium", "libGLX", "libEGL", "libX",
-                                 "libxcb", "libdbus"}) {
+        for (const char* part :
+             {"/dri/", "_mesa", "libglapi", "libLLVM", "libgallium", "libGLX", "libEGL", "libX", "libxcb", "libdbus"}) {
           if (path.find(part) != std::string::npos) {
             dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             break;
@@ -72,23 +72,40 @@ std::optional<Key> key_of(SDL_Keycode code) {
     return key_for_char(static_cast<char>(code));
   }
   switch (code) {
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_RETURN: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_UP: return Key::UpArrow;
-    case SDLK_DOWN: return Key::DownArrow;
-    case SDLK_LEFT: return Key::LeftArrow;
-    case SDLK_RIGHT: return Key::RightArrow;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RCTRL: return Key::RightControl;
-    case SDLK_LALT: return Key::LeftAlt;
-    case SDLK_RALT: return Key::RightAlt;
-    default: break;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_RETURN:
+      return Key::Return;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
+    case SDLK_UP:
+      return Key::UpArrow;
+    case SDLK_DOWN:
+      return Key::DownArrow;
+    case SDLK_LEFT:
+      return Key::LeftArrow;
+    case SDLK_RIGHT:
+      return Key::RightArrow;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LCTRL:
+      return Key::LeftControl;
+    case SDLK_RCTRL:
+      return Key::RightControl;
+    case SDLK_LALT:
+      return Key::LeftAlt;
+    case SDLK_RALT:
+      return Key::RightAlt;
+    default:
+      break;
   }
   if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
   return std::nullopt;
@@ -96,10 +113,14 @@ std::optional<Key> key_of(SDL_Keycode code) {
 
 std::optional<Key> button_of(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return Key::Mouse0;
-    case SDL_BUTTON_RIGHT: return Key::Mouse1;
-    case SDL_BUTTON_MIDDLE: return Key::Mouse2;
-    default: return std::nullopt;
+    case SDL_BUTTON_LEFT:
+      return Key::Mouse0;
+    case SDL_BUTTON_RIGHT:
+      return Key::Mouse1;
+    case SDL_BUTTON_MIDDLE:
+      return Key::Mouse2;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -181,8 +202,10 @@ class Game {
 void Game::edge(Key k, bool down) {
   const int code = static_cast<int>(k);
   if (down == held_.contains(code)) return;  // the runtime already knows
-  if (down) held_.insert(code);
-  else held_.erase(code);
+  if (down)
+    held_.insert(code);
+  else
+    held_.erase(code);
   next_.keys.push_back({k, down});
 }
 
@@ -232,9 +255,13 @@ glm::vec2 Game::pointer_pixels(float x, float y) const {
 
 void Game::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+      quit_ = true;
+      break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0); break;
+    case SDL_KEYUP:
+      key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (relative_) {
@@ -293,7 +320,8 @@ void Game::handle(const SDL_Event& e) {
         focused_ = true;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -317,8 +345,10 @@ bool Game::hold_release(SDL_FingerID finger) {
   holds_.erase(it);
   Button* button = nullptr;
   if (SceneObject* o = hold.object.try_get()) button = o->find<Button>(static_cast<std::size_t>(hold.index));
-  if (button) button->release();
-  else runtime_->queue_key(hold.key, false);  // its scene went: the key must still come up
+  if (button)
+    button->release();
+  else
+    runtime_->queue_key(hold.key, false);  // its scene went: the key must still come up
   return true;
 }
 
@@ -337,7 +367,8 @@ void Game::apply_pointer() {
 
 void Game::apply_settings() {
   runtime_->audio().set_mix(settings_.master_volume, settings_.music_volume, settings_.effects_volume);
-  const bool fullscreen = (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const bool fullscreen =
+      (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (fullscreen != settings_.fullscreen)
     SDL_SetWindowFullscreen(context_->window(), settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   context_->set_vsync(settings_.vsync);
@@ -347,7 +378,8 @@ void Game::apply_settings() {
 
 void Game::save_settings_now() {
   std::string error;
-  if (!save_settings(settings_file_, settings_, error)) std::fprintf(stderr, "horde: settings not saved: %s\n", error.c_str());
+  if (!save_settings(settings_file_, settings_, error))
+    std::fprintf(stderr, "horde: settings not saved: %s\n", error.c_str());
 }
 
 void Game::write_dump() {
@@ -384,8 +416,8 @@ void Game::draw(float real_dt) {
     ui_.set_pointer(ui_pointer, pointer_down_ && !screens_up);
     ui_.draw(*scene, size, real_dt);
   }
-  const auto outcome = screens_.draw(settings_, size, relative_ ? glm::vec2(-1.0f) : pointer_, pointer_down_, real_dt,
-                                     menu_button);
+  const auto outcome =
+      screens_.draw(settings_, size, relative_ ? glm::vec2(-1.0f) : pointer_, pointer_down_, real_dt, menu_button);
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.
   const bool clicked = pointer_down_ && !pointer_was_down_;
   pointer_was_down_ = pointer_down_;
@@ -417,7 +449,8 @@ int Game::run(std::string& error) {
     while (SDL_PollEvent(&e)) handle(e);
     if (quit_) break;
     const Uint64 now = SDL_GetPerformanceCounter();
-    const float real_dt = std::clamp(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-4f, kMaxFrameTime);
+    const float real_dt =
+        std::clamp(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-4f, kMaxFrameTime);
     last = now;
 
     if (!screens_.open()) {
@@ -429,7 +462,8 @@ int Game::run(std::string& error) {
         recorded.look = next_.look;
         recorded.ui = pending_ui_;
         recorded.dump = dump_after_ && dump_;
-        if (runtime_->touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_->touch_controls();
+        if (runtime_->touch_controls() != touch_recorded_)
+          recorded.touch = touch_recorded_ = runtime_->touch_controls();
       }
       recorded.settings = runtime_->take_setting_changes();
       pending_ui_.clear();

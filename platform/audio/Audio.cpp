@@ -3,8 +3,8 @@
 #include "audio/AudioDevice.h"
 #include "audio/Placement.h"
 #include "audio/SoundClip.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -16,8 +16,9 @@ void SoundSource::play() {
   elapsed_ = 0.0f;
   audio::AudioDevice& out = RunningScene::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
-  voice_ = clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
-                 : audio::kNoVoice;
+  voice_ =
+      clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
+            : audio::kNoVoice;
   place();
 }
 

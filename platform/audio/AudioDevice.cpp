@@ -53,15 +53,13 @@ constexpr int kMixerChannels = 2;  // the mixer runs stereo; mono clips are doub
 struct CachedChunk {
   const std::int16_t* source_data = nullptr;  // identity check: a new clip at an old address
   std::size_t source_size = 0;
-  std::vector<std::int16_t> pcm;             // owned here; the chunk only points at it
+  std::vector<std::int16_t> pcm;  // owned here; the chunk only points at it
   Mix_Chunk* chunk = nullptr;
 };
 
 class MixerDevice final : public AudioDevice {
  public:
-  explicit MixerDevice(std::string driver) : driver_(std::move(driver)) {
-    Mix_AllocateChannels(kChannels);
-  }
+  explicit MixerDevice(std::string driver) : driver_(std::move(driver)) { Mix_AllocateChannels(kChannels); }
 
   ~MixerDevice() override {
     Mix_HaltChannel(-1);
@@ -133,21 +131,17 @@ class MixerDevice final : public AudioDevice {
   bool silent() const override { return false; }
   std::string driver() const override { return driver_; }
 
-  bool voice_active(VoiceId voice) const override {
-    return owns(voice) && Mix_Playing(channel_of(voice)) != 0;
-  }
+  bool voice_active(VoiceId voice) const override { return owns(voice) && Mix_Playing(channel_of(voice)) != 0; }
 
  private:
   bool owns(VoiceId voice) const {
     const int channel = channel_of(voice);
-    return voice != kNoVoice && channel >= 0 && channel < kChannels &&
-           started_[channel] == (voice >> 8);
+    return voice != kNoVoice && channel >= 0 && channel < kChannels && started_[channel] == (voice >> 8);
   }
 
   Mix_Chunk* chunk_for(const Clip& clip) {
     CachedChunk& cached = cache_[&clip];
-    if (cached.chunk && cached.source_data == clip.samples.data() &&
-        cached.source_size == clip.samples.size())
+    if (cached.chunk && cached.source_data == clip.samples.data() && cached.source_size == clip.samples.size())
       return cached.chunk;
     if (cached.chunk) Mix_FreeChunk(cached.chunk);
     cached.source_data = clip.samples.data();

@@ -37,8 +37,7 @@ std::optional<Clip> load_wav(const std::filesystem::path& path, std::string& err
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("cannot open file");
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return fail("not a RIFF/WAVE file");
 
   bool have_format = false;
@@ -80,8 +79,7 @@ std::optional<Clip> load_wav(const std::filesystem::path& path, std::string& err
 
   const std::size_t frames = data_size / (2 * channels);
   std::vector<std::int16_t> raw(frames * channels);
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    raw[i] = static_cast<std::int16_t>(read_u16(data + 2 * i));
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::int16_t>(read_u16(data + 2 * i));
 
   Clip clip;
   clip.channels = channels;
@@ -91,8 +89,7 @@ std::optional<Clip> load_wav(const std::filesystem::path& path, std::string& err
   }
   // Linear resampling is plenty for short effects and keeps the device at one format.
   const double step = static_cast<double>(rate) / kSampleRate;
-  const std::size_t out_frames =
-      frames == 0 ? 0 : static_cast<std::size_t>(std::floor((frames - 1) / step)) + 1;
+  const std::size_t out_frames = frames == 0 ? 0 : static_cast<std::size_t>(std::floor((frames - 1) / step)) + 1;
   clip.samples.resize(out_frames * channels);
   for (std::size_t o = 0; o < out_frames; ++o) {
     const double pos = o * step;

@@ -30,8 +30,8 @@ class NoiseSource {
 // Everything needed to render one sounding tone: a layer, or one note of a track.
 struct Tone {
   Waveform waveform = Waveform::Sine;
-  double start = 0.0;     // s
-  double length = 0.0;    // s
+  double start = 0.0;   // s
+  double length = 0.0;  // s
   double f0 = 440.0, f1 = 440.0;
   double volume = 1.0;
   double duty = 0.5;
@@ -54,9 +54,12 @@ struct FittedEnvelope {
   }
   double level(double t) const {
     double level;
-    if (t < a) level = t / a;
-    else if (t < a + d) level = 1.0 - (1.0 - sustain) * (t - a) / d;
-    else level = sustain;
+    if (t < a)
+      level = t / a;
+    else if (t < a + d)
+      level = 1.0 - (1.0 - sustain) * (t - a) / d;
+    else
+      level = sustain;
     if (r > 0.0 && t > length - r) level *= std::max(0.0, (length - t) / r);
     return level;
   }
@@ -64,11 +67,16 @@ struct FittedEnvelope {
 
 double wave(Waveform w, double phase, double duty) {
   switch (w) {
-    case Waveform::Sine: return std::sin(kTwoPi * phase);
-    case Waveform::Square: return phase < duty ? 1.0 : -1.0;
-    case Waveform::Saw: return 2.0 * phase - 1.0;
-    case Waveform::Triangle: return 4.0 * std::abs(phase - 0.5) - 1.0;
-    case Waveform::Noise: break;  // handled by the caller
+    case Waveform::Sine:
+      return std::sin(kTwoPi * phase);
+    case Waveform::Square:
+      return phase < duty ? 1.0 : -1.0;
+    case Waveform::Saw:
+      return 2.0 * phase - 1.0;
+    case Waveform::Triangle:
+      return 4.0 * std::abs(phase - 0.5) - 1.0;
+    case Waveform::Noise:
+      break;  // handled by the caller
   }
   return 0.0;
 }
@@ -95,9 +103,12 @@ class Sweep {
   // product's rounding never adds up.
   void advance(std::size_t i) {
     if (!moving_) return;
-    if ((i + 1) % 1024 == 0) value_ = sweep(from_, to_, double(i + 1) / samples_);
-    else if (exponential_) value_ *= step_;
-    else value_ += step_;
+    if ((i + 1) % 1024 == 0)
+      value_ = sweep(from_, to_, double(i + 1) / samples_);
+    else if (exponential_)
+      value_ *= step_;
+    else
+      value_ += step_;
   }
 
  private:
@@ -128,8 +139,7 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
   for (std::size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     double f = pitch.value();
-    if (tone.vibrato.rate > 0.0f)
-      f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
+    if (tone.vibrato.rate > 0.0f) f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
 
     double x;
     if (tone.waveform == Waveform::Noise) {
@@ -159,14 +169,12 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
 }
 
 std::string check_envelope(const Envelope& e, const std::string& where) {
-  if (e.attack < 0.0f || e.decay < 0.0f || e.release < 0.0f)
-    return where + ".envelope times must be >= 0";
+  if (e.attack < 0.0f || e.decay < 0.0f || e.release < 0.0f) return where + ".envelope times must be >= 0";
   if (e.sustain < 0.0f || e.sustain > 1.0f) return where + ".envelope.sustain must be in 0..1";
   return {};
 }
 
-std::string check_modulation(const Modulation& vibrato, const Modulation& tremolo,
-                             const std::string& where) {
+std::string check_modulation(const Modulation& vibrato, const Modulation& tremolo, const std::string& where) {
   if (vibrato.rate < 0.0f || tremolo.rate < 0.0f) return where + " modulation rate must be >= 0";
   if (vibrato.depth < 0.0f) return where + ".vibrato.depth must be >= 0";
   if (tremolo.depth < 0.0f || tremolo.depth > 1.0f) return where + ".tremolo.depth must be in 0..1";
@@ -199,12 +207,17 @@ std::optional<float> note_frequency(std::string_view name) {
   static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
   const char letter = name[0];
   int semitone;
-  if (letter >= 'A' && letter <= 'G') semitone = kSemitone[letter - 'A'];
-  else if (letter >= 'a' && letter <= 'g') semitone = kSemitone[letter - 'a'];
-  else return std::nullopt;
+  if (letter >= 'A' && letter <= 'G')
+    semitone = kSemitone[letter - 'A'];
+  else if (letter >= 'a' && letter <= 'g')
+    semitone = kSemitone[letter - 'a'];
+  else
+    return std::nullopt;
   std::size_t at = 1;
-  if (name[at] == '#') ++semitone, ++at;
-  else if (name[at] == 'b') --semitone, ++at;
+  if (name[at] == '#')
+    ++semitone, ++at;
+  else if (name[at] == 'b')
+    --semitone, ++at;
   int octave = 0;
   const char* begin = name.data() + at;
   const char* end = name.data() + name.size();
@@ -264,9 +277,7 @@ Clip synthesise(const ClipDesc& desc) {
 
   std::vector<float> mix;
   std::uint32_t voice = 0;
-  auto noise_for = [&](std::uint32_t index) {
-    return NoiseSource(desc.seed * 0x9E3779B1u + index * 0x85EBCA77u + 1u);
-  };
+  auto noise_for = [&](std::uint32_t index) { return NoiseSource(desc.seed * 0x9E3779B1u + index * 0x85EBCA77u + 1u); };
 
   for (const Layer& l : desc.layers) {
     Tone tone;

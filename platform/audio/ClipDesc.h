@@ -22,15 +22,15 @@ enum class Waveform { Sine, Square, Saw, Triangle, Noise };
 /// Attack, decay, sustain, release. Attack and decay run from the start of the sound, release
 /// ends with it; where they do not fit in a short sound they are shortened in proportion.
 struct Envelope {
-  float attack = 0.005f;   // s from silence to full level
-  float decay = 0.05f;     // s from full level down to the sustain level
-  float sustain = 0.8f;    // level held between decay and release, 0..1
-  float release = 0.05f;   // s from the sustain level to silence, at the end
+  float attack = 0.005f;  // s from silence to full level
+  float decay = 0.05f;    // s from full level down to the sustain level
+  float sustain = 0.8f;   // level held between decay and release, 0..1
+  float release = 0.05f;  // s from the sustain level to silence, at the end
 };
 
 /// A periodic wobble: vibrato on pitch (depth in semitones), tremolo on level (depth 0..1).
 struct Modulation {
-  float rate = 0.0f;   // Hz; 0 = off
+  float rate = 0.0f;  // Hz; 0 = off
   float depth = 0.0f;
 };
 
@@ -44,13 +44,13 @@ struct Layer {
   float delay = 0.0f;                  // s after the clip starts
   float duration = 0.25f;
   float volume = 1.0f;
-  float duty = 0.5f;                   // square wave: fraction of the period that is high
+  float duty = 0.5f;  // square wave: fraction of the period that is high
   Envelope envelope;
   Modulation vibrato;
   Modulation tremolo;
   /// One-pole low-pass cutoff sweeping from start to end over the layer; 0 = no filter.
   float lowpass_start = 0.0f;
-  std::optional<float> lowpass_end;    // unset: same as lowpass_start
+  std::optional<float> lowpass_end;  // unset: same as lowpass_start
 };
 
 /// One note of a music track. `pitch` is a note name ("A3", "C#4", "Bb2") or "rest"; when it
@@ -66,22 +66,22 @@ struct Track {
   Waveform waveform = Waveform::Square;
   float volume = 0.5f;
   float duty = 0.5f;
-  float gate = 0.9f;                   // sounding fraction of each note, 0..1 (1 = legato)
-  int octave_shift = 0;                // added to every note: cheap bass and lead lines
+  float gate = 0.9f;     // sounding fraction of each note, 0..1 (1 = legato)
+  int octave_shift = 0;  // added to every note: cheap bass and lead lines
   Envelope envelope{0.01f, 0.08f, 0.6f, 0.05f};
   Modulation vibrato;
   Modulation tremolo;
-  float lowpass = 0.0f;                // Hz; 0 = no filter
+  float lowpass = 0.0f;  // Hz; 0 = no filter
   std::vector<Note> notes;
 };
 
 struct ClipDesc {
   std::vector<Layer> layers;
   std::vector<Track> tracks;
-  float tempo = 120.0f;                // beats per minute, for the tracks
-  float volume = 1.0f;                 // gain over the whole mix
+  float tempo = 120.0f;  // beats per minute, for the tracks
+  float volume = 1.0f;   // gain over the whole mix
   bool loop = false;
-  std::uint32_t seed = 1;              // for noise; same description, same samples
+  std::uint32_t seed = 1;  // for noise; same description, same samples
 };
 
 /// The frequency of a note name: letter A-G, optional '#' or 'b', octave -1..9 (A4 = 440 Hz).

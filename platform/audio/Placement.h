@@ -19,7 +19,7 @@ struct Placement {
 
 inline constexpr float kFullGainDistance = 2.0f;  // metres
 inline constexpr float kSilentDistance = 80.0f;
-inline constexpr float kFadeLength = 20.0f;       // the last metres before silence fade to zero
+inline constexpr float kFadeLength = 20.0f;  // the last metres before silence fade to zero
 
 Placement placement(const Listener& listener, Vec3 source);
 

@@ -1,8 +1,8 @@
 #include "platform/Effects.h"
 
 #include "effects/ParticleState.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 

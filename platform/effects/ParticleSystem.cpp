@@ -21,8 +21,7 @@ std::string validate(const EmitterDesc& d) {
   if (d.rate < 0.0f) return "rate must be >= 0";
   if (d.lifetime_min <= 0.0f || d.lifetime_max < d.lifetime_min)
     return "lifetime must satisfy 0 < lifetime_min <= lifetime_max";
-  if (d.speed_min < 0.0f || d.speed_max < d.speed_min)
-    return "speed must satisfy 0 <= speed_min <= speed_max";
+  if (d.speed_min < 0.0f || d.speed_max < d.speed_min) return "speed must satisfy 0 <= speed_min <= speed_max";
   if (d.cone_angle < 0.0f || d.cone_angle > 180.0f) return "cone_angle must be in 0..180 degrees";
   if (d.spawn_radius < 0.0f) return "spawn_radius must be >= 0";
   if (d.start_size < 0.0f || d.end_size < 0.0f) return "sizes must be >= 0";
@@ -31,8 +30,7 @@ std::string validate(const EmitterDesc& d) {
   return {};
 }
 
-ParticleSystem::ParticleSystem(EmitterDesc desc, std::uint64_t seed)
-    : desc_(desc), rng_(seed) {
+ParticleSystem::ParticleSystem(EmitterDesc desc, std::uint64_t seed) : desc_(desc), rng_(seed) {
   particles_.reserve(static_cast<std::size_t>(std::max(0, desc_.max_particles)));
 }
 
@@ -92,9 +90,9 @@ void ParticleSystem::update(float dt, glm::vec3 world_position, glm::quat world_
   dt = std::max(dt, 0.0f);
 
   for (Particle& p : particles_) p.age += dt;
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+      particles_.end());
   const glm::vec3 gravity{0.0f, -kGravity * desc_.gravity_factor, 0.0f};
   const float keep = std::max(0.0f, 1.0f - desc_.drag * dt);
   for (Particle& p : particles_) {

@@ -15,32 +15,32 @@ namespace horde::effects {
 
 /// What an emitter emits. Times in seconds, speeds in m/s, sizes in metres, colours RGBA 0..1.
 struct EmitterDesc {
-  float duration = 1.0f;          // emission time of one cycle
-  bool looping = false;           // looping: cycles repeat (with their burst) until stop()
-  int burst = 0;                  // particles emitted at once when a cycle starts
-  float rate = 10.0f;             // particles per second during a cycle
+  float duration = 1.0f;  // emission time of one cycle
+  bool looping = false;   // looping: cycles repeat (with their burst) until stop()
+  int burst = 0;          // particles emitted at once when a cycle starts
+  float rate = 10.0f;     // particles per second during a cycle
   float lifetime_min = 1.0f, lifetime_max = 1.0f;
   float speed_min = 1.0f, speed_max = 1.0f;
-  float cone_angle = 25.0f;       // degrees from the emitter's forward (+z) axis; 180: all round
-  float spawn_radius = 0.0f;      // particles start in a ball of this radius around the emitter
+  float cone_angle = 25.0f;   // degrees from the emitter's forward (+z) axis; 180: all round
+  float spawn_radius = 0.0f;  // particles start in a ball of this radius around the emitter
   float start_size = 0.1f, end_size = 0.1f;
   glm::vec4 start_colour{1.0f};
   glm::vec4 end_colour{1.0f, 1.0f, 1.0f, 0.0f};
-  float gravity_factor = 0.0f;    // times 9.81 m/s² downwards; negative rises (smoke)
-  float drag = 0.0f;              // per second: speed falls by this fraction each second, about
-  int max_particles = 100;        // live at once; emissions beyond it are dropped
+  float gravity_factor = 0.0f;  // times 9.81 m/s² downwards; negative rises (smoke)
+  float drag = 0.0f;            // per second: speed falls by this fraction each second, about
+  int max_particles = 100;      // live at once; emissions beyond it are dropped
 };
 
 /// Empty when the description can be simulated; otherwise its first problem.
 std::string validate(const EmitterDesc& desc);
 
 struct Particle {
-  glm::vec3 position{0.0f};       // world
+  glm::vec3 position{0.0f};  // world
   glm::vec3 velocity{0.0f};
   float age = 0.0f;
   float lifetime = 1.0f;
-  float size = 0.1f;              // interpolated from start to end size over the lifetime
-  glm::vec4 colour{1.0f};         // interpolated from start to end colour over the lifetime
+  float size = 0.1f;       // interpolated from start to end size over the lifetime
+  glm::vec4 colour{1.0f};  // interpolated from start to end colour over the lifetime
 };
 
 class ParticleSystem {
@@ -82,7 +82,7 @@ class ParticleSystem {
   bool emitting_ = false;
   bool burst_due_ = false;
   float cycle_time_ = 0.0f;
-  float carry_ = 0.0f;     // fractional particles owed by the rate
+  float carry_ = 0.0f;  // fractional particles owed by the rate
   std::uint64_t emitted_ = 0;
 };
 

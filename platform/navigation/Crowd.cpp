@@ -13,9 +13,8 @@ namespace horde::nav {
 
 namespace {
 
-constexpr unsigned char kUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                                       DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                                       DT_CROWD_SEPARATION;
+constexpr unsigned char kUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
 
 Vec3 to_vec3(const float* v) { return Vec3{v[0], v[1], v[2]}; }
 
@@ -58,14 +57,13 @@ struct Crowd::Impl {
 
   bool snap(Vec3 point, dtPolyRef& ref, Vec3& nearest) const {
     ref = 0;
-    const dtStatus status = mesh->detour_query()->findNearestPoly(
-        &point.x, &settings.snap_half_extents.x, crowd->getFilter(0), &ref, &nearest.x);
+    const dtStatus status = mesh->detour_query()->findNearestPoly(&point.x, &settings.snap_half_extents.x,
+                                                                  crowd->getFilter(0), &ref, &nearest.x);
     return dtStatusSucceed(status) && ref != 0;
   }
 
   dtCrowdAgentParams detour_params(const AgentParams& p) const {
-    assert(p.radius <= settings.max_agent_radius &&
-           "agent radius exceeds CrowdSettings::max_agent_radius; raise it");
+    assert(p.radius <= settings.max_agent_radius && "agent radius exceeds CrowdSettings::max_agent_radius; raise it");
     dtCrowdAgentParams d{};
     d.radius = std::clamp(p.radius, 0.0f, settings.max_agent_radius);
     d.height = std::max(p.height, 0.01f);
@@ -96,8 +94,7 @@ struct Crowd::Impl {
   }
 };
 
-Crowd::Crowd(const NavigationMesh& mesh, const CrowdSettings& settings)
-    : impl_(std::make_unique<Impl>()) {
+Crowd::Crowd(const NavigationMesh& mesh, const CrowdSettings& settings) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   m.mesh = &mesh;
   m.height_offset = detail_height_offset(mesh.settings());
@@ -105,8 +102,7 @@ Crowd::Crowd(const NavigationMesh& mesh, const CrowdSettings& settings)
   m.settings.max_agents = std::max(settings.max_agents, 1);
   m.settings.avoidance_quality = std::clamp(settings.avoidance_quality, 0, 3);
   m.crowd = dtAllocCrowd();
-  const bool ok = m.crowd && m.crowd->init(m.settings.max_agents, m.settings.max_agent_radius,
-                                           mesh.detour_mesh());
+  const bool ok = m.crowd && m.crowd->init(m.settings.max_agents, m.settings.max_agent_radius, mesh.detour_mesh());
   assert(ok && "dtCrowd::init failed: check max_agents and max_agent_radius");
   (void)ok;
   m.slots.resize(static_cast<std::size_t>(m.settings.max_agents));
@@ -157,11 +153,9 @@ bool Crowd::set_destination(AgentId id, Vec3 point) {
   dtCrowdAgent* a = m.agent(id);
   if (!a) return false;
   Impl::Slot& s = m.slot(id);
-  const bool has_path = s.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE &&
-                                      a->targetState != DT_CROWDAGENT_TARGET_FAILED);
-  if (s.has_destination && has_path &&
-      glm::distance(point, s.requested) <= m.settings.retarget_distance)
-    return true;
+  const bool has_path =
+      s.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE && a->targetState != DT_CROWDAGENT_TARGET_FAILED);
+  if (s.has_destination && has_path && glm::distance(point, s.requested) <= m.settings.retarget_distance) return true;
 
   dtPolyRef ref;
   Vec3 nearest;
@@ -184,9 +178,7 @@ void Crowd::clear_destination(AgentId id) {
   s.arrived = false;
 }
 
-bool Crowd::has_destination(AgentId id) const {
-  return impl_->agent(id) && impl_->slot(id).has_destination;
-}
+bool Crowd::has_destination(AgentId id) const { return impl_->agent(id) && impl_->slot(id).has_destination; }
 
 std::optional<Vec3> Crowd::destination(AgentId id) const {
   if (!has_destination(id)) return std::nullopt;

@@ -24,11 +24,11 @@ struct AgentId {
 
 /// How an agent moves. Lengths in world units, times in seconds.
 struct AgentParams {
-  float radius = 0.5f;            // at most CrowdSettings::max_agent_radius
+  float radius = 0.5f;  // at most CrowdSettings::max_agent_radius
   float height = 2.0f;
-  float speed = 3.5f;             // top speed, units per second
-  float acceleration = 8.0f;      // units per second squared
-  float separation_weight = 2.0f; // how hard it keeps its distance from neighbours
+  float speed = 3.5f;              // top speed, units per second
+  float acceleration = 8.0f;       // units per second squared
+  float separation_weight = 2.0f;  // how hard it keeps its distance from neighbours
   // Within this horizontal distance of its destination the agent has arrived and stops;
   // pushed further than twice this (and at least one radius) away, it walks back.
   float stopping_distance = 0.1f;

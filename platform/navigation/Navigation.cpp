@@ -9,8 +9,8 @@
 
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
-#include "platform/Physics.h"
 #include "navigation/SceneNavigation.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -51,7 +51,8 @@ void append_collider(const Collider& c, std::vector<Vec3>& vertices, std::vector
       const int base = static_cast<int>(vertices.size());
       for (int r = 0; r < c.rows; ++r) {
         for (int col = 0; col < c.columns; ++col) {
-          const Vec3 local(col * c.cell_size, c.heights[static_cast<std::size_t>(r * c.columns + col)], r * c.cell_size);
+          const Vec3 local(col * c.cell_size, c.heights[static_cast<std::size_t>(r * c.columns + col)],
+                           r * c.cell_size);
           vertices.push_back(Vec3(m * glm::vec4(local + c.center, 1.0f)));
         }
       }
@@ -219,8 +220,10 @@ void NavigationAgent::on_attach() {
 
 void NavigationAgent::on_active_changed(bool active) {
   auto& impl = SceneNavigation::of(object().scene().navigation()).impl();
-  if (active) impl.enter(*this);
-  else impl.leave(*this);
+  if (active)
+    impl.enter(*this);
+  else
+    impl.leave(*this);
 }
 
 void NavigationAgent::on_detach() { SceneNavigation::of(object().scene().navigation()).impl().leave(*this); }

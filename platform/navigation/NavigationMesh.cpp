@@ -47,24 +47,21 @@ struct Intermediates {
   }
 };
 
-std::string validate(std::span<const Vec3> vertices, std::span<const int> indices,
-                     const BakeSettings& s) {
+std::string validate(std::span<const Vec3> vertices, std::span<const int> indices, const BakeSettings& s) {
   if (vertices.empty()) return "no vertices";
   if (indices.empty()) return "no triangles";
-  if (indices.size() % 3 != 0)
-    return "index count " + std::to_string(indices.size()) + " is not a multiple of 3";
+  if (indices.size() % 3 != 0) return "index count " + std::to_string(indices.size()) + " is not a multiple of 3";
   for (std::size_t i = 0; i < indices.size(); ++i) {
     if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size())
-      return "index " + std::to_string(i) + " (" + std::to_string(indices[i]) +
-             ") is outside the " + std::to_string(vertices.size()) + " vertices";
+      return "index " + std::to_string(i) + " (" + std::to_string(indices[i]) + ") is outside the " +
+             std::to_string(vertices.size()) + " vertices";
   }
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const Vec3& v = vertices[i];
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
       return "vertex " + std::to_string(i) + " is not finite";
   }
-  if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f))
-    return "cell size and cell height must be positive";
+  if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f)) return "cell size and cell height must be positive";
   if (!(s.agent_height > 0.0f) || s.agent_radius < 0.0f || s.agent_max_climb < 0.0f)
     return "agent height must be positive, radius and climb not negative";
   if (s.verts_per_poly < 3 || s.verts_per_poly > DT_VERTS_PER_POLYGON)
@@ -77,10 +74,8 @@ std::string validate(std::span<const Vec3> vertices, std::span<const int> indice
 // ---------------------------------------------------------------------------------------------
 // Box helper
 
-void append_box(std::vector<Vec3>& vertices, std::vector<int>& indices, Vec3 center,
-                Vec3 half_extents, Quat rotation) {
-  const Vec3 axes[3] = {rotation * Vec3{half_extents.x, 0, 0},
-                        rotation * Vec3{0, half_extents.y, 0},
+void append_box(std::vector<Vec3>& vertices, std::vector<int>& indices, Vec3 center, Vec3 half_extents, Quat rotation) {
+  const Vec3 axes[3] = {rotation * Vec3{half_extents.x, 0, 0}, rotation * Vec3{0, half_extents.y, 0},
                         rotation * Vec3{0, 0, half_extents.z}};
   // For each face, the outward axis n and two tangents u, v with cross(u, v) along n: the
   // quad (-u-v, +u-v, +u+v, -u+v) is then wound counter-clockwise seen from outside.
@@ -132,8 +127,7 @@ dtNavMeshQuery* NavigationMesh::detour_query() const { return impl_->query; }
 std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents) const {
   dtPolyRef ref = 0;
   Vec3 nearest{0.0f};
-  const dtStatus status = impl_->query->findNearestPoly(&point.x, &half_extents.x, &impl_->filter,
-                                                         &ref, &nearest.x);
+  const dtStatus status = impl_->query->findNearestPoly(&point.x, &half_extents.x, &impl_->filter, &ref, &nearest.x);
   if (dtStatusFailed(status) || ref == 0) return std::nullopt;
   nearest.y -= detail_height_offset(impl_->settings);
   return nearest;
@@ -157,15 +151,14 @@ std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const B
            std::to_string(kMaxCellsPerSide) + " on a side: raise cellSize or keep the level's colliders smaller";
   }
   if (across * along * layers > kMaxVoxels) {
-    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells, " +
-           words(layers) + " cell heights tall, past the bake's budget of " + std::to_string(kMaxVoxels) +
+    return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells, " + words(layers) +
+           " cell heights tall, past the bake's budget of " + std::to_string(kMaxVoxels) +
            " voxels: raise cellSize or cellHeight, or keep the level lower";
   }
   return {};
 }
 
-BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const int> indices,
-                                const BakeSettings& s) {
+BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const int> indices, const BakeSettings& s) {
   BakeResult result;
   if (std::string error = validate(vertices, indices, s); !error.empty()) {
     result.error = "navigation bake: " + error;
@@ -204,14 +197,11 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
 
   // Voxelise: walkable triangles mark their spans walkable, the rest only block.
   im.solid = rcAllocHeightfield();
-  if (!im.solid || !rcCreateHeightfield(&ctx, *im.solid, cfg.width, cfg.height, cfg.bmin,
-                                        cfg.bmax, cfg.cs, cfg.ch))
+  if (!im.solid || !rcCreateHeightfield(&ctx, *im.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     return fail("could not create the height field", ctx);
   std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), 0);
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris,
-                          areas.data());
-  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *im.solid,
-                            cfg.walkableClimb))
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, indices.data(), ntris, areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *im.solid, cfg.walkableClimb))
     return fail("could not rasterise the triangles", ctx);
 
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *im.solid);
@@ -219,8 +209,7 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *im.solid);
 
   im.compact = rcAllocCompactHeightfield();
-  if (!im.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
-                                                *im.solid, *im.compact))
+  if (!im.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *im.solid, *im.compact))
     return fail("could not build the compact height field", ctx);
   rcFreeHeightField(im.solid);
   im.solid = nullptr;
@@ -234,8 +223,7 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
                 rcBuildRegions(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
       break;
     case Partition::Monotone:
-      regions =
-          rcBuildRegionsMonotone(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
+      regions = rcBuildRegionsMonotone(&ctx, *im.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea);
       break;
     case Partition::Layers:
       regions = rcBuildLayerRegions(&ctx, *im.compact, 0, cfg.minRegionArea);
@@ -244,15 +232,14 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
   if (!regions) return fail("could not build regions", ctx);
 
   im.contours = rcAllocContourSet();
-  if (!im.contours || !rcBuildContours(&ctx, *im.compact, cfg.maxSimplificationError,
-                                       cfg.maxEdgeLen, *im.contours))
+  if (!im.contours || !rcBuildContours(&ctx, *im.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *im.contours))
     return fail("could not build contours", ctx);
   im.poly = rcAllocPolyMesh();
   if (!im.poly || !rcBuildPolyMesh(&ctx, *im.contours, cfg.maxVertsPerPoly, *im.poly))
     return fail("could not build polygons", ctx);
   im.detail = rcAllocPolyMeshDetail();
-  if (!im.detail || !rcBuildPolyMeshDetail(&ctx, *im.poly, *im.compact, cfg.detailSampleDist,
-                                           cfg.detailSampleMaxError, *im.detail))
+  if (!im.detail ||
+      !rcBuildPolyMeshDetail(&ctx, *im.poly, *im.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *im.detail))
     return fail("could not build the detail mesh", ctx);
 
   if (im.poly->npolys == 0)
@@ -286,8 +273,7 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
 
   unsigned char* data = nullptr;
   int data_size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &data_size))
-    return fail("could not create the Detour mesh data", ctx);
+  if (!dtCreateNavMeshData(&params, &data, &data_size)) return fail("could not create the Detour mesh data", ctx);
 
   auto impl = std::make_unique<Impl>();
   impl->settings = s;

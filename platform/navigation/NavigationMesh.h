@@ -28,17 +28,17 @@ enum class Partition {
 /// values describe the largest walker the mesh is made for: the walkable area is shrunk by
 /// `agent_radius`, so agents of that radius keep clear of walls.
 struct BakeSettings {
-  float cell_size = 0.3f;          // horizontal voxel size; smaller is finer and slower
-  float cell_height = 0.2f;        // vertical voxel size
-  float agent_height = 2.0f;       // lower ceilings are not walkable
-  float agent_radius = 0.5f;       // clearance kept from walls and obstacles
-  float agent_max_climb = 0.4f;    // highest step an agent walks up
-  float agent_max_slope = 45.0f;   // steepest walkable slope
-  float region_min_size = 8.0f;    // islands smaller than this many cells squared are dropped
-  float region_merge_size = 20.0f; // regions smaller than this many cells squared are merged
-  float edge_max_length = 12.0f;   // longest polygon edge along a border; 0 for no limit
-  float edge_max_error = 1.3f;     // how far a simplified border may leave the voxel outline
-  int verts_per_poly = 6;          // 3..6
+  float cell_size = 0.3f;                // horizontal voxel size; smaller is finer and slower
+  float cell_height = 0.2f;              // vertical voxel size
+  float agent_height = 2.0f;             // lower ceilings are not walkable
+  float agent_radius = 0.5f;             // clearance kept from walls and obstacles
+  float agent_max_climb = 0.4f;          // highest step an agent walks up
+  float agent_max_slope = 45.0f;         // steepest walkable slope
+  float region_min_size = 8.0f;          // islands smaller than this many cells squared are dropped
+  float region_merge_size = 20.0f;       // regions smaller than this many cells squared are merged
+  float edge_max_length = 12.0f;         // longest polygon edge along a border; 0 for no limit
+  float edge_max_error = 1.3f;           // how far a simplified border may leave the voxel outline
+  int verts_per_poly = 6;                // 3..6
   float detail_sample_distance = 6.0f;   // in cells; below 0.9 no height detail is sampled
   float detail_sample_max_error = 1.0f;  // in cell heights
   Partition partition = Partition::Watershed;
@@ -46,8 +46,8 @@ struct BakeSettings {
 
 /// Appends the 12 triangles of an oriented box to `vertices` / `indices`, wound with their
 /// normals outward (Recast reads an upward normal as a floor). Level obstacles are mostly boxes.
-void append_box(std::vector<Vec3>& vertices, std::vector<int>& indices, Vec3 center,
-                Vec3 half_extents, Quat rotation = identity_rotation());
+void append_box(std::vector<Vec3>& vertices, std::vector<int>& indices, Vec3 center, Vec3 half_extents,
+                Quat rotation = identity_rotation());
 
 struct BakeResult;
 

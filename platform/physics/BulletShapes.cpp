@@ -11,8 +11,7 @@ namespace {
 btCollisionShape* build_mesh(const ShapeDesc& desc, ShapeStorage& storage) {
   if (desc.indices.empty() || desc.indices.size() % 3 != 0) return nullptr;
   const auto vertex_count = desc.vertices.size();
-  if (std::any_of(desc.indices.begin(), desc.indices.end(),
-                  [&](std::uint32_t i) { return i >= vertex_count; }))
+  if (std::any_of(desc.indices.begin(), desc.indices.end(), [&](std::uint32_t i) { return i >= vertex_count; }))
     return nullptr;
 
   auto& vertices = *storage.vertices.emplace_back(std::make_unique<std::vector<glm::vec3>>(desc.vertices));
@@ -57,8 +56,7 @@ BuiltShape build_shape(const ShapeDesc& desc, ShapeStorage& storage) {
       shape = build_mesh(desc, storage);
       break;
     case ShapeKind::HeightField: {
-      if (desc.rows < 2 || desc.cols < 2 ||
-          desc.heights.size() != static_cast<std::size_t>(desc.rows) * desc.cols)
+      if (desc.rows < 2 || desc.cols < 2 || desc.heights.size() != static_cast<std::size_t>(desc.rows) * desc.cols)
         break;
       auto& heights = *storage.heights.emplace_back(std::make_unique<std::vector<float>>(desc.heights));
       const auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());

@@ -14,8 +14,8 @@
 
 #include "physics/PhysicsWorld.h"
 #include "physics/ScenePhysics.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -47,7 +47,7 @@ struct Physics::Impl {
   struct Body {
     RigidBody* rigid_body = nullptr;  // null for a lone collider
     Collider* lone = nullptr;
-    SceneObject* object = nullptr;    // the hit object
+    SceneObject* object = nullptr;  // the hit object
     physics::BodyKind kind = physics::BodyKind::Static;
     Vec3 synced_position{0.0f};
     Quat synced_rotation{1, 0, 0, 0};
@@ -258,7 +258,8 @@ std::optional<RayHit> Physics::ray_cast(Vec3 origin, Vec3 direction, float max_l
 std::vector<Collider*> Physics::sphere_overlap(Vec3 centre, float radius) const {
   impl_->sync_poses();
   std::vector<Collider*> out;
-  for (const auto& s : impl_->world.sphere_overlap(centre, radius)) out.push_back(reinterpret_cast<Collider*>(s.shape_user));
+  for (const auto& s : impl_->world.sphere_overlap(centre, radius))
+    out.push_back(reinterpret_cast<Collider*>(s.shape_user));
   return out;
 }
 

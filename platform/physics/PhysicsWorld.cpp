@@ -43,12 +43,18 @@ constexpr int kAllTriggers = StaticTrigger | MovingTrigger;
 
 int mask_of(int group) {
   switch (group) {
-    case StaticSolid: return DynamicSolid | MovingTrigger | Query;
-    case KinematicSolid: return DynamicSolid | kAllTriggers | Query;
-    case DynamicSolid: return kAllSolids | kAllTriggers | Query;
-    case StaticTrigger: return KinematicSolid | DynamicSolid | Query;
-    case MovingTrigger: return kAllSolids | Query;
-    default: return 0;
+    case StaticSolid:
+      return DynamicSolid | MovingTrigger | Query;
+    case KinematicSolid:
+      return DynamicSolid | kAllTriggers | Query;
+    case DynamicSolid:
+      return kAllSolids | kAllTriggers | Query;
+    case StaticTrigger:
+      return KinematicSolid | DynamicSolid | Query;
+    case MovingTrigger:
+      return kAllSolids | Query;
+    default:
+      return 0;
   }
 }
 
@@ -81,10 +87,10 @@ float bullet_damping(float drag) {
 /// Triangle meshes never sit inside a compound, so a ray's child index always means a shape.
 struct Part {
   std::unique_ptr<btCollisionObject> object;
-  btTransform local;                       // pose in body space
+  btTransform local;  // pose in body space
   int group = 0;
-  int shape_index = -1;                    // the shape this part is, or -1 for a compound
-  std::vector<std::uint16_t> child_shapes; // compound child -> shape index
+  int shape_index = -1;                     // the shape this part is, or -1 for a compound
+  std::vector<std::uint16_t> child_shapes;  // compound child -> shape index
   bool is_rigid_body() const { return object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
   btRigidBody* rigid_body() const { return static_cast<btRigidBody*>(object.get()); }
 };
@@ -104,8 +110,8 @@ struct Body {
   glm::vec3 position{0.0f};  // authoritative for static and kinematic bodies
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   std::vector<ShapeInfo> shapes;
-  ShapeStorage storage;      // declared before parts: destroyed after the objects using it
-  std::vector<Part> parts;   // a dynamic body's rigid body is parts[0]
+  ShapeStorage storage;     // declared before parts: destroyed after the objects using it
+  std::vector<Part> parts;  // a dynamic body's rigid body is parts[0]
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -223,8 +229,10 @@ RayAnswer ray_against_primitive(const btCollisionObject& object, const btVector3
       if (enter > leave) return RayAnswer::Miss;
     }
     fraction = enter;
-    if (enter_axis >= 0) local_normal[enter_axis] = d[enter_axis] > 0.0f ? -1.0f : 1.0f;
-    else local_normal = -d;  // starts inside
+    if (enter_axis >= 0)
+      local_normal[enter_axis] = d[enter_axis] > 0.0f ? -1.0f : 1.0f;
+    else
+      local_normal = -d;  // starts inside
   }
   normal = pose.getBasis() * local_normal;
   return RayAnswer::Hit;
@@ -263,12 +271,12 @@ struct PhysicsWorld::Impl {
 
   std::vector<Body> bodies;
   std::vector<std::uint32_t> free_slots;
-  std::vector<std::uint32_t> dirty_slots;             // see Body::pose_dirty
-  std::vector<std::uint32_t> dynamic_trigger_slots;   // dynamic bodies whose triggers follow them
+  std::vector<std::uint32_t> dirty_slots;            // see Body::pose_dirty
+  std::vector<std::uint32_t> dynamic_trigger_slots;  // dynamic bodies whose triggers follow them
   std::size_t live_count = 0;
   bool rays_hit_triggers = false;
 
-  std::vector<PairKey> touching;        // sorted pairs touching after the last step
+  std::vector<PairKey> touching;  // sorted pairs touching after the last step
   std::vector<PairKey> scratch_pairs;
   std::vector<std::pair<btScalar, btCollisionObject*>> ray_candidates;  // scratch of ray_cast
   std::vector<ContactBegin> begins;
@@ -309,9 +317,7 @@ struct PhysicsWorld::Impl {
     return bodies[static_cast<std::size_t>(object->getUserIndex())];
   }
 
-  btTransform body_transform(const Body& body) const {
-    return btTransform(to_bt(body.rotation), to_bt(body.position));
-  }
+  btTransform body_transform(const Body& body) const { return btTransform(to_bt(body.rotation), to_bt(body.position)); }
 
   // ----- adding and removing Bullet objects --------------------------------------------------
 
@@ -408,8 +414,7 @@ struct PhysicsWorld::Impl {
     part.object->setCollisionShape(built.shape);
     if (body.kind == BodyKind::Static) {
       part.group = StaticTrigger;
-      part.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      part.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
       part.object->setActivationState(ISLAND_SLEEPING);
     } else {
       part.group = MovingTrigger;
@@ -420,8 +425,7 @@ struct PhysicsWorld::Impl {
     return part;
   }
 
-  Part make_fixed_solid_part(const Body& body, const BuiltShape& built, const ShapeDesc& shape,
-                             std::uint32_t index) {
+  Part make_fixed_solid_part(const Body& body, const BuiltShape& built, const ShapeDesc& shape, std::uint32_t index) {
     Part part;
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, built.shape);
     part.object = std::make_unique<btRigidBody>(info);
@@ -533,8 +537,10 @@ struct PhysicsWorld::Impl {
       part.object->setUserIndex(static_cast<int>(slot));
       part.object->setUserIndex2(static_cast<int>(i));
       int layer = 0;
-      if (part.shape_index >= 0) layer = desc.shapes[static_cast<std::size_t>(part.shape_index)].layer;
-      else if (!solids.empty()) layer = desc.shapes[solids.front()].layer;
+      if (part.shape_index >= 0)
+        layer = desc.shapes[static_cast<std::size_t>(part.shape_index)].layer;
+      else if (!solids.empty())
+        layer = desc.shapes[solids.front()].layer;
       part.object->setUserIndex3(std::clamp(layer, 0, 31));
     }
     if (desc.kind == BodyKind::Dynamic && body.parts.size() > 1) dynamic_trigger_slots.push_back(slot);
@@ -665,8 +671,8 @@ struct PhysicsWorld::Impl {
       // A compound: its points name the child shape.
       for (int j = 0; j < point_count; ++j) {
         const btManifoldPoint& point = manifold->getContactPoint(j);
-        scratch_pairs.push_back(pair_key(shape_key(slot0, shape_at(p0, point.m_index0)),
-                                         shape_key(slot1, shape_at(p1, point.m_index1))));
+        scratch_pairs.push_back(
+            pair_key(shape_key(slot0, shape_at(p0, point.m_index0)), shape_key(slot1, shape_at(p1, point.m_index1))));
       }
     }
     std::sort(scratch_pairs.begin(), scratch_pairs.end());
@@ -691,8 +697,8 @@ struct PhysicsWorld::Impl {
   ContactBegin make_begin(PairKey pair) const {
     const auto a = static_cast<ShapeKey>(pair >> 32);
     const auto b = static_cast<ShapeKey>(pair & 0xffffffffu);
-    const bool trigger = bodies[key_slot(a)].shapes[key_shape(a)].trigger ||
-                         bodies[key_slot(b)].shapes[key_shape(b)].trigger;
+    const bool trigger =
+        bodies[key_slot(a)].shapes[key_shape(a)].trigger || bodies[key_slot(b)].shapes[key_shape(b)].trigger;
     return {shape_ref(a), shape_ref(b), trigger};
   }
 
@@ -730,9 +736,7 @@ struct PhysicsWorld::Impl {
       return enter;
     }
 
-    bool skipped(const Body& b, std::uint32_t index) const {
-      return b.shapes[index].layer == kIgnoreRaysLayer;
-    }
+    bool skipped(const Body& b, std::uint32_t index) const { return b.shapes[index].layer == kIgnoreRaysLayer; }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       if (!RayResultCallback::needsCollision(proxy)) return false;
@@ -800,7 +804,8 @@ struct PhysicsWorld::Impl {
       bool process(const btBroadphaseProxy* proxy) override {
         auto* p = const_cast<btBroadphaseProxy*>(proxy);
         if (ray.needsCollision(p))
-          out.emplace_back(ray.entry_fraction(p->m_aabbMin, p->m_aabbMax), static_cast<btCollisionObject*>(p->m_clientObject));
+          out.emplace_back(ray.entry_fraction(p->m_aabbMin, p->m_aabbMax),
+                           static_cast<btCollisionObject*>(p->m_clientObject));
         return true;
       }
     };
@@ -822,7 +827,8 @@ struct PhysicsWorld::Impl {
             callback.addSingleResult(result, /*normal_in_world=*/true);
           }
           break;
-        case RayAnswer::Miss: break;
+        case RayAnswer::Miss:
+          break;
         case RayAnswer::Unhandled:
           btCollisionWorld::rayTestSingle(from_pose, to_pose, object, object->getCollisionShape(),
                                           object->getWorldTransform(), callback);
@@ -853,8 +859,11 @@ struct PhysicsWorld::Impl {
     btVector3 motion;
 
     ClosestSweep(const Impl& owner, const btVector3& from, const btVector3& to, std::uint32_t ignore, int on_layer)
-        : ClosestConvexResultCallback(from, to), impl(owner), ignore_slot(ignore),
-          layer(static_cast<std::uint32_t>(std::clamp(on_layer, 0, 31))), motion(to - from) {}
+        : ClosestConvexResultCallback(from, to),
+          impl(owner),
+          ignore_slot(ignore),
+          layer(static_cast<std::uint32_t>(std::clamp(on_layer, 0, 31))),
+          motion(to - from) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask)) return false;
@@ -864,8 +873,9 @@ struct PhysicsWorld::Impl {
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normal_in_world) override {
-      const btVector3 normal = normal_in_world ? result.m_hitNormalLocal
-                                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+      const btVector3 normal =
+          normal_in_world ? result.m_hitNormalLocal
+                          : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
       // A surface the capsule leaves (or slides along) must not hold it: it may start touching.
       if (normal.dot(motion) >= -1e-6f * motion.length()) return m_closestHitFraction;
       return ClosestConvexResultCallback::addSingleResult(result, true);
@@ -998,9 +1008,15 @@ void PhysicsWorld::add_force(BodyId id, glm::vec3 force, ForceMode mode) {
   switch (mode) {
     // Bullet clears forces after every stepSimulation call; step() makes exactly one call, so
     // the force is integrated in the next step and then gone.
-    case ForceMode::Force: rigid->applyCentralForce(to_bt(force)); break;
-    case ForceMode::Impulse: rigid->applyCentralImpulse(to_bt(force)); break;
-    case ForceMode::VelocityChange: rigid->setLinearVelocity(rigid->getLinearVelocity() + to_bt(force)); break;
+    case ForceMode::Force:
+      rigid->applyCentralForce(to_bt(force));
+      break;
+    case ForceMode::Impulse:
+      rigid->applyCentralImpulse(to_bt(force));
+      break;
+    case ForceMode::VelocityChange:
+      rigid->setLinearVelocity(rigid->getLinearVelocity() + to_bt(force));
+      break;
   }
   rigid->activate(true);
 }

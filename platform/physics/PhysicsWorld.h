@@ -48,7 +48,7 @@ struct ShapeDesc {
   float cell_size = 1.0f;
   std::vector<float> heights;
 
-  glm::vec3 local_position{0.0f};            ///< Offset of the shape inside its body.
+  glm::vec3 local_position{0.0f};  ///< Offset of the shape inside its body.
   glm::quat local_rotation{1.0f, 0.0f, 0.0f, 0.0f};
 
   /// A trigger reports contacts with solid shapes of other bodies but never pushes anything.
@@ -76,19 +76,19 @@ enum class BodyKind { Static, Kinematic, Dynamic };
 
 struct BodyDesc {
   BodyKind kind = BodyKind::Static;
-  float mass = 1.0f;           ///< Dynamic only; > 0.
+  float mass = 1.0f;  ///< Dynamic only; > 0.
   /// Drag per second, as games usually mean it: each 0.02 s step divides the velocity by
   /// (1 + drag * 0.02). Dynamic only.
   float linear_drag = 0.0f;
   float angular_drag = 0.05f;
-  bool use_gravity = true;     ///< Dynamic only.
-  glm::vec3 position{0.0f};    ///< A dynamic body turns about this point, not about its shapes' centroid.
+  bool use_gravity = true;   ///< Dynamic only.
+  glm::vec3 position{0.0f};  ///< A dynamic body turns about this point, not about its shapes' centroid.
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   /// The colliders. Several solid shapes on a dynamic body form one compound; triangle meshes and
   /// height fields need a static body. A dynamic body with no solid shape still falls and can be
   /// pushed by forces, but touches nothing with its (absent) solid part.
   std::vector<ShapeDesc> shapes;
-  glm::vec3 velocity{0.0f};    ///< Initial linear velocity, dynamic only.
+  glm::vec3 velocity{0.0f};  ///< Initial linear velocity, dynamic only.
 };
 
 enum class ForceMode {
@@ -100,8 +100,8 @@ enum class ForceMode {
 /// One shape of one body.
 struct ShapeRef {
   BodyId body = kNoBody;
-  std::uint32_t shape_index = 0;   ///< Index into the BodyDesc::shapes the body was made from.
-  std::uint64_t shape_user = 0;    ///< That shape's ShapeDesc::user.
+  std::uint32_t shape_index = 0;  ///< Index into the BodyDesc::shapes the body was made from.
+  std::uint64_t shape_user = 0;   ///< That shape's ShapeDesc::user.
   bool operator==(const ShapeRef&) const = default;
 };
 
@@ -124,8 +124,8 @@ struct SweepHit {
 
 /// Two shapes that began touching during the last step.
 struct ContactBegin {
-  ShapeRef a, b;   ///< Ordered by body slot then shape index; neither side is special.
-  bool trigger;    ///< At least one of the two is a trigger.
+  ShapeRef a, b;  ///< Ordered by body slot then shape index; neither side is special.
+  bool trigger;   ///< At least one of the two is a trigger.
 };
 
 /// The physics world. Contacts are tracked per shape pair and reported once when a pair begins
@@ -181,8 +181,7 @@ class PhysicsWorld {
   /// an impulse of strength * (1 - distance / radius) N·s, pointing from a point
   /// `upward_modifier` metres below the centre towards the body, so a positive modifier throws
   /// bodies upwards. A body exactly at that point is thrown straight up.
-  void add_explosion_impulse(BodyId id, float strength, glm::vec3 centre, float radius,
-                             float upward_modifier);
+  void add_explosion_impulse(BodyId id, float strength, glm::vec3 centre, float radius, float upward_modifier);
 
   /// Runs exactly one step of dt seconds (the runtime passes kFixedStep) and replaces
   /// contact_begins() with the pairs that began touching in it. dt <= 0 does nothing but clear
@@ -208,8 +207,8 @@ class PhysicsWorld {
   /// `ignore` and shapes on layers that do not collide with `layer` are passed through. Surfaces
   /// the capsule moves away from are passed through as well, so a capsule resting on a floor or
   /// against a wall can always leave it. The closest hit, or nothing.
-  std::optional<SweepHit> sweep_capsule(glm::vec3 from, glm::vec3 to, float radius, float height,
-                                        BodyId ignore, int layer) const;
+  std::optional<SweepHit> sweep_capsule(glm::vec3 from, glm::vec3 to, float radius, float height, BodyId ignore,
+                                        int layer) const;
 
   /// Every enabled shape that overlaps the sphere, triggers and every layer included, each
   /// once, sorted by body id then shape index.

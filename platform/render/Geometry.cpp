@@ -21,8 +21,12 @@ struct Builder {
     triangle(a, b, c);
     triangle(a, c, d);
   }
-  glm::vec3 position(std::uint32_t i) const { return {g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]}; }
-  glm::vec3 normal(std::uint32_t i) const { return {g.vertices[i * 6 + 3], g.vertices[i * 6 + 4], g.vertices[i * 6 + 5]}; }
+  glm::vec3 position(std::uint32_t i) const {
+    return {g.vertices[i * 6], g.vertices[i * 6 + 1], g.vertices[i * 6 + 2]};
+  }
+  glm::vec3 normal(std::uint32_t i) const {
+    return {g.vertices[i * 6 + 3], g.vertices[i * 6 + 4], g.vertices[i * 6 + 5]};
+  }
 
   // Winds every triangle to face along its vertex normals, so the generators below need not
   // care about order and back-face culling holds for all of them.
@@ -84,7 +88,8 @@ GeometryData sphere_geometry(int slices, int stacks) {
     }
   }
   const auto row = static_cast<std::uint32_t>(slices + 1);
-  for (int s = 0; s < stacks; ++s) connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
+  for (int s = 0; s < stacks; ++s)
+    connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
   // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
   return b.finish();
 }
@@ -105,7 +110,8 @@ GeometryData cylinder_geometry(int slices) {
       const auto v = b.vertex(glm::vec3(std::cos(a) * 0.5f, y, std::sin(a) * 0.5f), n);
       if (i == 0) first = v;
     }
-    for (int i = 0; i < slices; ++i) b.triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i) + 1);
+    for (int i = 0; i < slices; ++i)
+      b.triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i) + 1);
   }
   return b.finish();
 }
@@ -155,7 +161,8 @@ GeometryData plane_geometry() {
 
 GeometryData height_field_geometry(int rows, int columns, float cell, const std::vector<float>& heights) {
   Builder b;
-  if (rows < 2 || columns < 2 || heights.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) return b.g;
+  if (rows < 2 || columns < 2 || heights.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))
+    return b.g;
   auto h = [&](int r, int c) {
     r = std::clamp(r, 0, rows - 1);
     c = std::clamp(c, 0, columns - 1);
@@ -256,10 +263,19 @@ GeometryData terrain_patch_geometry(const TerrainPatch& p) {
     std::uint32_t prev_top = 0, prev_bottom = 0;
     for (int k = 0; k < side; ++k) {
       int i = 0, j = 0;
-      if (e == 0) { i = 0; j = k; }
-      else if (e == 1) { i = k; j = side - 1; }
-      else if (e == 2) { i = side - 1; j = side - 1 - k; }
-      else { i = side - 1 - k; j = 0; }
+      if (e == 0) {
+        i = 0;
+        j = k;
+      } else if (e == 1) {
+        i = k;
+        j = side - 1;
+      } else if (e == 2) {
+        i = side - 1;
+        j = side - 1 - k;
+      } else {
+        i = side - 1 - k;
+        j = 0;
+      }
       const int r = p.row + i * p.step, c = p.column + j * p.step;
       const glm::vec3 top(static_cast<float>(c) * p.cell.x, h(r, c), static_cast<float>(r) * p.cell.y);
       const auto t = b.vertex(top, outward[e]);
@@ -273,7 +289,8 @@ GeometryData terrain_patch_geometry(const TerrainPatch& p) {
   }
   auto g = b.finish();
   const float x0 = static_cast<float>(p.column) * p.cell.x, z0 = static_cast<float>(p.row) * p.cell.y;
-  const glm::vec3 size(static_cast<float>(p.cells) * p.cell.x, hi - lo + p.skirt, static_cast<float>(p.cells) * p.cell.y);
+  const glm::vec3 size(static_cast<float>(p.cells) * p.cell.x, hi - lo + p.skirt,
+                       static_cast<float>(p.cells) * p.cell.y);
   g.half_extents = 0.5f * size + glm::vec3(0.01f);
   g.bounds_center = glm::vec3(x0 + 0.5f * size.x, 0.5f * (lo - p.skirt + hi), z0 + 0.5f * size.z);
   return g;

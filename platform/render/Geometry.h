@@ -14,7 +14,7 @@ namespace horde::render {
 struct GeometryData {
   std::vector<float> vertices;  // x, y, z, nx, ny, nz
   std::vector<std::uint32_t> indices;
-  std::vector<float> colours;   // r, g, b per vertex; empty: white
+  std::vector<float> colours;    // r, g, b per vertex; empty: white
   glm::vec3 half_extents{0.5f};  // local bounds, centred on bounds_center
   glm::vec3 bounds_center{0.0f};
 };

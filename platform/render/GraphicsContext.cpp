@@ -53,8 +53,9 @@ std::unique_ptr<GraphicsContext> GraphicsContext::open(const GraphicsOptions& op
   }
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) {
-    std::string why = std::string(options.api == GlApi::es ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") +
-                      SDL_GetError();
+    std::string why =
+        std::string(options.api == GlApi::es ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") +
+        SDL_GetError();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail(why);
@@ -63,9 +64,10 @@ std::unique_ptr<GraphicsContext> GraphicsContext::open(const GraphicsOptions& op
   g->window_ = window;
   g->context_ = context;
   g->api_ = options.api;
-  g->shader_header_ = options.api == GlApi::es
-                          ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
-                          : "#version 330 core\n";
+  g->shader_header_ =
+      options.api == GlApi::es
+          ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
+          : "#version 330 core\n";
   g->set_vsync(options.vsync);
   return g;
 }
@@ -135,12 +137,23 @@ std::string gl_errors() {
     if (e == GL_NO_ERROR) break;
     if (!out.empty()) out += ", ";
     switch (e) {
-      case GL_INVALID_ENUM: out += "GL_INVALID_ENUM"; break;
-      case GL_INVALID_VALUE: out += "GL_INVALID_VALUE"; break;
-      case GL_INVALID_OPERATION: out += "GL_INVALID_OPERATION"; break;
-      case GL_INVALID_FRAMEBUFFER_OPERATION: out += "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
-      case GL_OUT_OF_MEMORY: out += "GL_OUT_OF_MEMORY"; break;
-      default: out += "GL error " + std::to_string(e);
+      case GL_INVALID_ENUM:
+        out += "GL_INVALID_ENUM";
+        break;
+      case GL_INVALID_VALUE:
+        out += "GL_INVALID_VALUE";
+        break;
+      case GL_INVALID_OPERATION:
+        out += "GL_INVALID_OPERATION";
+        break;
+      case GL_INVALID_FRAMEBUFFER_OPERATION:
+        out += "GL_INVALID_FRAMEBUFFER_OPERATION";
+        break;
+      case GL_OUT_OF_MEMORY:
+        out += "GL_OUT_OF_MEMORY";
+        break;
+      default:
+        out += "GL error " + std::to_string(e);
     }
   }
   return out;

@@ -30,7 +30,7 @@ struct GraphicsOptions {
   int width = 1280, height = 720;  // window size in screen units
   GlApi api = GlApi::desktop_core;
   bool resizable = true;
-  bool hidden = false;   // for tests and benchmarks on a display
+  bool hidden = false;  // for tests and benchmarks on a display
   bool vsync = true;
   bool fullscreen = false;  // desktop-sized borderless fullscreen
 };

@@ -234,7 +234,8 @@ GpuGeometry upload(const GeometryData& g) {
   glGenBuffers(1, &out.indices);
   glBindVertexArray(out.vao);
   glBindBuffer(GL_ARRAY_BUFFER, out.vertices);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)), g.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(float)), g.vertices.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
@@ -245,11 +246,13 @@ GpuGeometry upload(const GeometryData& g) {
   const auto& colours = g.colours.empty() ? white : g.colours;
   glGenBuffers(1, &out.colours);
   glBindBuffer(GL_ARRAY_BUFFER, out.colours);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)), colours.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)), colours.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(7);
   glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.indices);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint32_t)), g.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint32_t)),
+               g.indices.data(), GL_STATIC_DRAW);
   for (GLuint a = 2; a <= 6; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
@@ -304,7 +307,9 @@ struct CompositeKey {
       return false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const auto &a = parts[i], &b = m.parts[i];
-      if (a.shape != b.shape || a.size != b.size || a.center != b.center || a.rotation != b.rotation || a.colour != b.colour) return false;
+      if (a.shape != b.shape || a.size != b.size || a.center != b.center || a.rotation != b.rotation ||
+          a.colour != b.colour)
+        return false;
     }
     return true;
   }
@@ -347,16 +352,22 @@ GeometryData unit_geometry(Mesh::Shape shape, glm::vec3& size, int lod) {
   static constexpr int sphere_slices[] = {14, 8, 5}, sphere_stacks[] = {8, 5, 3};
   static constexpr int round_slices[] = {18, 8, 5}, capsule_slices[] = {12, 8, 5}, capsule_caps[] = {3, 2, 1};
   switch (shape) {
-    case Mesh::Shape::Box: return box_geometry();
-    case Mesh::Shape::Sphere: return sphere_geometry(sphere_slices[lod], sphere_stacks[lod]);
-    case Mesh::Shape::Cylinder: return cylinder_geometry(round_slices[lod]);
-    case Mesh::Shape::Plane: size.y = 1.0f; return plane_geometry();
+    case Mesh::Shape::Box:
+      return box_geometry();
+    case Mesh::Shape::Sphere:
+      return sphere_geometry(sphere_slices[lod], sphere_stacks[lod]);
+    case Mesh::Shape::Cylinder:
+      return cylinder_geometry(round_slices[lod]);
+    case Mesh::Shape::Plane:
+      size.y = 1.0f;
+      return plane_geometry();
     case Mesh::Shape::Capsule: {
       const float length = capsule_length(size);
       size.y /= length;
       return capsule_geometry(length, capsule_slices[lod], capsule_caps[lod]);
     }
-    case Mesh::Shape::HeightField: break;
+    case Mesh::Shape::HeightField:
+      break;
   }
   return {};
 }
@@ -372,7 +383,9 @@ GeometryData composite_geometry(const Mesh& m, int lod) {
     if (shadow && across < 0.2f) return;
     const int detail = std::min(2, lod + (across < 0.2f ? 2 : across < 0.8f ? 1 : 0));
     GeometryData unit = unit_geometry(shape, size, detail);
-    append_geometry(out, unit, glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation) * glm::scale(glm::mat4(1.0f), size), colour);
+    append_geometry(
+        out, unit, glm::translate(glm::mat4(1.0f), centre) * euler_matrix(rotation) * glm::scale(glm::mat4(1.0f), size),
+        colour);
   };
   if (m.draw_shape) add(m.shape, m.size, m.center, glm::vec3(0.0f), m.colour);
   for (const auto& p : m.parts) add(p.shape, p.size, p.center, p.rotation, p.colour);
@@ -397,7 +410,8 @@ struct FullscreenPass::Impl {
   int image = -1;
 };
 
-FullscreenPass::FullscreenPass(const GraphicsContext& context, const std::string& fragment_body) : impl_(std::make_unique<Impl>()) {
+FullscreenPass::FullscreenPass(const GraphicsContext& context, const std::string& fragment_body)
+    : impl_(std::make_unique<Impl>()) {
   const std::string body = "in vec2 v_uv;\nuniform sampler2D u_image;\n" + fragment_body;
   impl_->program = ShaderProgram(context.shader_header(), kFullscreenVertex, body);
   impl_->image = impl_->program.uniform("u_image");
@@ -459,7 +473,7 @@ struct Renderer::Impl {
     std::vector<std::size_t> geometry;  // same index; npos until built
     struct Detail {
       glm::vec3 position;
-      float rank;   // drawn while rank < density
+      float rank;  // drawn while rank < density
       float yaw;
       bool stone;
       float scale;
@@ -497,7 +511,8 @@ struct Renderer::Impl {
   int sky_inverse = -1, sky_horizon = -1, sky_zenith = -1;
   GLuint empty_vao = 0;
   struct LitUniforms {
-    int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density, shadows, shadow_map;
+    int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density,
+        shadows, shadow_map;
   } lu{};
   int depth_vp = -1;
   struct ParticleUniforms {
@@ -771,9 +786,11 @@ struct Renderer::Impl {
       glBindVertexArray(geometries[g].vao);
       const auto base = first * sizeof(Instance);
       for (GLuint a = 0; a < 4; ++a) {
-        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
+        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
       }
-      glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + sizeof(glm::mat4)));
+      glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + sizeof(glm::mat4)));
       glDrawElementsInstanced(GL_TRIANGLES, geometries[g].count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
       ++calls;
       first += n;
@@ -796,13 +813,13 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
   glGenVertexArrays(1, &m.empty_vao);
   const auto& l = m.lit;
   m.lu = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
-          l.uniform("u_light_colour"), l.uniform("u_sky_ambient"), l.uniform("u_ground_ambient"),
-          l.uniform("u_camera"), l.uniform("u_fog_colour"), l.uniform("u_fog_density"), l.uniform("u_shadows"),
-          l.uniform("u_shadow_map")};
+          l.uniform("u_light_colour"),    l.uniform("u_sky_ambient"),  l.uniform("u_ground_ambient"),
+          l.uniform("u_camera"),          l.uniform("u_fog_colour"),   l.uniform("u_fog_density"),
+          l.uniform("u_shadows"),         l.uniform("u_shadow_map")};
   m.depth_vp = m.depth.uniform("u_view_projection");
   const auto& p = m.particles;
-  m.pu = {p.uniform("u_view_projection"), p.uniform("u_right"), p.uniform("u_up"), p.uniform("u_camera"),
-          p.uniform("u_fog_colour"), p.uniform("u_fog_density")};
+  m.pu = {p.uniform("u_view_projection"), p.uniform("u_right"),      p.uniform("u_up"),
+          p.uniform("u_camera"),          p.uniform("u_fog_colour"), p.uniform("u_fog_density")};
   glGenBuffers(1, &m.instance_buffer);
   glGenBuffers(1, &m.particle_buffer);
   glGenVertexArrays(1, &m.particle_vao);
@@ -811,12 +828,14 @@ Renderer::Renderer(const GraphicsContext& context) : impl_(std::make_unique<Impl
   for (GLuint a = 0; a < 2; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
-    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4), reinterpret_cast<void*>(a * sizeof(glm::vec4)));
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4),
+                          reinterpret_cast<void*>(a * sizeof(glm::vec4)));
   }
   glBindVertexArray(0);
   m.copy = std::make_unique<CopyPass>(context);
   m.grade = std::make_unique<FullscreenPass>(context, kGradeFragment);
-  if (!m.grade->error().empty()) throw std::runtime_error("renderer: the grade shader does not build: " + m.grade->error());
+  if (!m.grade->error().empty())
+    throw std::runtime_error("renderer: the grade shader does not build: " + m.grade->error());
   const unsigned grade = m.grade->program();
   m.grade_exposure = glGetUniformLocation(grade, "u_exposure");
   m.grade_contrast = glGetUniformLocation(grade, "u_contrast");
@@ -882,7 +901,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   const glm::ivec2 screen_size = size;
   // The quality level of the scene's runtime: what this frame may cost.
   const QualityLevel quality = quality_ ? quality_->active() : QualitySettings().active();
-  size = glm::max(glm::ivec2(glm::round(glm::vec2(size) * std::clamp(quality.render_scale, 0.1f, 2.0f))), glm::ivec2(1));
+  size =
+      glm::max(glm::ivec2(glm::round(glm::vec2(size) * std::clamp(quality.render_scale, 0.1f, 2.0f))), glm::ivec2(1));
   stats_.world_size = size;
   m.ensure_world_target(size);
 
@@ -915,7 +935,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   }
   view_projection_ = projection * view;
   // Screen pixels covered by one metre at one metre ahead: sizes shapes for detail and culling.
-  const float pixels_per_unit = camera ? static_cast<float>(size.y) * 0.5f / std::tan(glm::radians(camera->field_of_view) * 0.5f) : 1.0f;
+  const float pixels_per_unit =
+      camera ? static_cast<float>(size.y) * 0.5f / std::tan(glm::radians(camera->field_of_view) * 0.5f) : 1.0f;
   const Frustum view_frustum(view_projection_);
 
   // Light space: a fixed rotation, the box moved in whole texels so shadows do not shimmer.
@@ -935,7 +956,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
     centre.y = std::floor(centre.y / texel) * texel;
     const float depth = 80.0f;
     light_matrix = glm::orthoLH_NO(centre.x - radius, centre.x + radius, centre.y - radius, centre.y + radius,
-                                   centre.z - depth, centre.z + depth) * light_rotation;
+                                   centre.z - depth, centre.z + depth) *
+                   light_rotation;
   }
   const Frustum light_frustum(light_matrix);
 
@@ -1046,7 +1068,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
           if (shape == Mesh::Shape::HeightField) {
             const Collider* field = nullptr;
             for (const auto& c : o.components()) {
-              if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField) field = col;
+              if (auto* col = dynamic_cast<const Collider*>(c.get()); col && col->shape == ColliderShape::HeightField)
+                field = col;
             }
             if (!field) return;  // nothing to draw: the field's samples live on its collider
             lod.fill(m.height_field(*field));
@@ -1087,11 +1110,13 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       const float x0 = static_cast<float>(patch % cache.patches) * patch_size_x;
       const float z0 = static_cast<float>(patch / cache.patches) * patch_size_z;
       // The nearest point of the patch's footprint (its height span taken from its samples).
-      const glm::vec3 lo = origin + glm::vec3(x0, -1.0f, z0), hi = origin + glm::vec3(x0 + patch_size_x, t->size.y, z0 + patch_size_z);
+      const glm::vec3 lo = origin + glm::vec3(x0, -1.0f, z0),
+                      hi = origin + glm::vec3(x0 + patch_size_x, t->size.y, z0 + patch_size_z);
       const float distance = std::max(glm::length(glm::clamp(eye, lo, hi) - eye), 0.5f);
       int level = 0;
       while (level + 1 < cache.levels &&
-             cache.errors[static_cast<std::size_t>(patch * cache.levels + level + 1)] / distance * pixels_per_unit <= allowed)
+             cache.errors[static_cast<std::size_t>(patch * cache.levels + level + 1)] / distance * pixels_per_unit <=
+                 allowed)
         ++level;
       const std::size_t g = m.terrain_patch(*t, cache, patch, level);
       const GpuGeometry& geo = m.geometries[g];
@@ -1122,10 +1147,11 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       const float r = d.stone ? 0.3f * d.scale : 0.3f * d.scale;
       if (!view_frustum.sees(p, r)) continue;
       const glm::vec3 s3 = (d.stone ? stone_size : grass_size) * d.scale;
-      const glm::mat4 model = glm::translate(glm::mat4(1.0f), p + glm::vec3(0.0f, s3.y * (d.stone ? 0.2f : 0.45f), 0.0f)) *
-                              glm::rotate(glm::mat4(1.0f), glm::radians(d.yaw), glm::vec3(0, 1, 0)) *
-                              glm::rotate(glm::mat4(1.0f), glm::radians((d.rank - 0.5f) * 30.0f), glm::vec3(1, 0, 0)) *
-                              glm::scale(glm::mat4(1.0f), s3);
+      const glm::mat4 model =
+          glm::translate(glm::mat4(1.0f), p + glm::vec3(0.0f, s3.y * (d.stone ? 0.2f : 0.45f), 0.0f)) *
+          glm::rotate(glm::mat4(1.0f), glm::radians(d.yaw), glm::vec3(0, 1, 0)) *
+          glm::rotate(glm::mat4(1.0f), glm::radians((d.rank - 0.5f) * 30.0f), glm::vec3(1, 0, 0)) *
+          glm::scale(glm::mat4(1.0f), s3);
       const glm::vec3 colour = d.stone ? glm::vec3(0.42f, 0.41f, 0.39f) * (0.8f + 0.4f * d.rank)
                                        : glm::vec3(0.22f, 0.42f, 0.12f) * (0.75f + 0.5f * d.rank);
       m.world[d.stone ? stone : grass].push_back({glm::dot(to, forward), Instance{model, glm::vec4(colour, 1.0f)}});
@@ -1260,7 +1286,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
       glBindFramebuffer(GL_FRAMEBUFFER, m.effect_fbo[target]);
       glViewport(0, 0, size.x, size.y);
       glUseProgram(program->program());
-      for (const auto& [name, value] : pass.floats) glUniform1f(glGetUniformLocation(program->program(), name.c_str()), value);
+      for (const auto& [name, value] : pass.floats)
+        glUniform1f(glGetUniformLocation(program->program(), name.c_str()), value);
       program->draw(image);
       image = m.effect_colour[target];
       ++stats_.draw_calls;

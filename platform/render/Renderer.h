@@ -32,16 +32,16 @@ class GraphicsContext;
 
 struct RenderSettings {
   bool shadows = true;
-  int shadow_map_size = 1024;        // texels per side
-  float shadow_distance = 45.0f;     // metres ahead of the camera that cast and receive shadows
+  int shadow_map_size = 1024;     // texels per side
+  float shadow_distance = 45.0f;  // metres ahead of the camera that cast and receive shadows
   glm::vec3 light_direction = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.35f));  // the way light travels
   glm::vec3 light_colour{1.0f, 0.95f, 0.85f};
   glm::vec3 sky_ambient{0.42f, 0.46f, 0.55f};
   glm::vec3 ground_ambient{0.22f, 0.2f, 0.18f};
   glm::vec3 fog_colour{0.46f, 0.5f, 0.58f};  // also the sky at the horizon
   glm::vec3 sky_zenith{0.2f, 0.3f, 0.52f};   // the sky straight up
-  float fog_density = 0.018f;        // per metre, squared-exponential fog; 0 turns fog off
-  float view_model_near = 0.02f;     // near plane of the weapon layer
+  float fog_density = 0.018f;                // per metre, squared-exponential fog; 0 turns fog off
+  float view_model_near = 0.02f;             // near plane of the weapon layer
 };
 
 struct RenderStats {
@@ -50,18 +50,18 @@ struct RenderStats {
   int culled = 0;            // shapes left out by the view frustum
   int shadow_instances = 0;  // shapes drawn into the shadow map
   int particles = 0;
-  int particles_dropped = 0;   // past the quality level's particle count
-  int terrain_patches = 0;     // terrain patches drawn
-  int terrain_triangles = 0;   // triangles of the terrain patches drawn (skirts included)
-  int details = 0;             // terrain grass and stones drawn
-  int image_effects = 0;       // camera image effects that drew
-  std::string post_profile;    // the post-processing profile applied, empty for none
-  glm::ivec2 world_size{0};    // the world image, the window's size times the render scale
+  int particles_dropped = 0;  // past the quality level's particle count
+  int terrain_patches = 0;    // terrain patches drawn
+  int terrain_triangles = 0;  // triangles of the terrain patches drawn (skirts included)
+  int details = 0;            // terrain grass and stones drawn
+  int image_effects = 0;      // camera image effects that drew
+  std::string post_profile;   // the post-processing profile applied, empty for none
+  glm::ivec2 world_size{0};   // the world image, the window's size times the render scale
 };
 
-/// The world image on its way to the screen (after post-processing and image effects). The default pass copies it; an image effect
-/// (brightness, quality levels) replaces it with its own shader. Called with the target
-/// framebuffer bound, its viewport set, depth test off.
+/// The world image on its way to the screen (after post-processing and image effects). The default pass copies it; an
+/// image effect (brightness, quality levels) replaces it with its own shader. Called with the target framebuffer bound,
+/// its viewport set, depth test off.
 class PostPass {
  public:
   virtual ~PostPass() = default;

@@ -72,9 +72,8 @@ Rule<float> between_exclusive(float low, float high, std::string unit) {
   char bounds[64];
   std::snprintf(bounds, sizeof bounds, "between %g and %g", low, high);
   std::string text = bounds + (unit.empty() ? "" : " " + unit);
-  return {"strictly " + text, [low, high, text](const float& v) {
-            return v > low && v < high ? std::string() : "must be " + text;
-          }};
+  return {"strictly " + text,
+          [low, high, text](const float& v) { return v > low && v < high ? std::string() : "must be " + text; }};
 }
 
 const ComponentField* ComponentInfo::field(std::string_view key) const {

@@ -57,12 +57,12 @@ struct FieldProblem {
 };
 
 struct ComponentField {
-  std::string name;  // the scene file's key
-  std::string type;  // in words, for readers: "number", "[x, y, z]", "one of box, sphere"
-  std::string rule;  // in words, empty for none
-  bool loaded = true;           // a scene file may set it; spawn copies it
-  bool dumped = false;          // the state dump shows it
-  bool after_objects = false;   // read once every object of the file exists
+  std::string name;            // the scene file's key
+  std::string type;            // in words, for readers: "number", "[x, y, z]", "one of box, sphere"
+  std::string rule;            // in words, empty for none
+  bool loaded = true;          // a scene file may set it; spawn copies it
+  bool dumped = false;         // the state dump shows it
+  bool after_objects = false;  // read once every object of the file exists
   std::function<void(Component&, detail::FieldIn&)> load;
   std::function<void(const Component&, detail::FieldOut&)> dump;
   std::function<void(Component&, const Component&)> copy;
@@ -107,7 +107,8 @@ class FieldDecl {
 namespace detail {
 [[noreturn]] void fail_field(FieldIn& in, const std::string& message);
 void load_choice(FieldIn& in, std::string_view key, std::string& name, const std::vector<std::string>& names);
-template <class T> std::string type_words();
+template <class T>
+std::string type_words();
 }  // namespace detail
 
 /// A custom codec of one field, for structured data. `load` reads the value into the component;
@@ -143,7 +144,8 @@ class ComponentBuilder {
   }
   /// An enum field written as one of a set of names.
   template <class E>
-  FieldDecl<C, std::string> choice(std::string_view name, E C::*member, std::initializer_list<std::pair<const char*, E>> names) {
+  FieldDecl<C, std::string> choice(std::string_view name, E C::*member,
+                                   std::initializer_list<std::pair<const char*, E>> names) {
     std::vector<std::pair<std::string, E>> table(names.begin(), names.end());
     std::vector<std::string> words;
     for (const auto& [word, value] : table) words.push_back(word);
@@ -163,7 +165,9 @@ class ComponentBuilder {
         if (static_cast<const C&>(c).*member == value) detail::dump(out, w);
       }
     };
-    f.copy = [member](Component& d, const Component& s) { static_cast<C&>(d).*member = static_cast<const C&>(s).*member; };
+    f.copy = [member](Component& d, const Component& s) {
+      static_cast<C&>(d).*member = static_cast<const C&>(s).*member;
+    };
     return FieldDecl<C, std::string>(f, std::make_shared<std::vector<Rule<std::string>>>());
   }
   /// A value the dump shows and no scene sets: the component's own state.
@@ -176,12 +180,15 @@ class ComponentBuilder {
     return state_with(name, [getter](const C& c) { return (c.*getter)(); });
   }
   /// A state value with a dump of its own (`type` in words).
-  ComponentBuilder& state(std::string_view name, std::string type, std::function<void(const C&, detail::FieldOut&)> dump) {
+  ComponentBuilder& state(std::string_view name, std::string type,
+                          std::function<void(const C&, detail::FieldOut&)> dump) {
     ComponentField& f = push(name);
     f.type = std::move(type);
     f.loaded = false;
     f.dumped = true;
-    f.dump = [dump = std::move(dump)](const Component& c, detail::FieldOut& out) { dump(static_cast<const C&>(c), out); };
+    f.dump = [dump = std::move(dump)](const Component& c, detail::FieldOut& out) {
+      dump(static_cast<const C&>(c), out);
+    };
     return *this;
   }
   ComponentBuilder& custom(std::string_view name, CustomField<C> codec) {
@@ -189,7 +196,9 @@ class ComponentBuilder {
     f.type = codec.type;
     f.after_objects = codec.after_objects;
     f.load = [load = codec.load](Component& c, detail::FieldIn& in) { load(static_cast<C&>(c), in); };
-    f.copy = [copy = codec.copy](Component& d, const Component& s) { copy(static_cast<C&>(d), static_cast<const C&>(s)); };
+    f.copy = [copy = codec.copy](Component& d, const Component& s) {
+      copy(static_cast<C&>(d), static_cast<const C&>(s));
+    };
     if (codec.dump) {
       f.dumped = true;
       f.dump = [dump = codec.dump](const Component& c, detail::FieldOut& out) { dump(static_cast<const C&>(c), out); };
@@ -207,7 +216,9 @@ class ComponentBuilder {
     return *this;
   }
   ComponentBuilder& on_copied(std::function<void(C&, const C&)> fn) {
-    info_.copied = [fn = std::move(fn)](Component& d, const Component& s) { fn(static_cast<C&>(d), static_cast<const C&>(s)); };
+    info_.copied = [fn = std::move(fn)](Component& d, const Component& s) {
+      fn(static_cast<C&>(d), static_cast<const C&>(s));
+    };
     return *this;
   }
 
@@ -245,7 +256,9 @@ class ComponentBuilder {
     f.type = detail::type_words<T>();
     f.loaded = false;
     f.dumped = true;
-    f.dump = [get](const Component& c, detail::FieldOut& out) { detail::Codec<T>::dump(out, get(static_cast<const C&>(c))); };
+    f.dump = [get](const Component& c, detail::FieldOut& out) {
+      detail::Codec<T>::dump(out, get(static_cast<const C&>(c)));
+    };
     return *this;
   }
   ComponentInfo& info_;
@@ -276,15 +289,24 @@ class ComponentRegistry {
 namespace detail {
 template <class T>
 std::string type_words() {
-  if constexpr (std::is_same_v<T, float>) return "number";
-  else if constexpr (std::is_same_v<T, int>) return "integer";
-  else if constexpr (std::is_same_v<T, bool>) return "true or false";
-  else if constexpr (std::is_same_v<T, std::string>) return "string";
-  else if constexpr (std::is_same_v<T, Vec3>) return "[x, y, z]";
-  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "list of strings";
-  else if constexpr (std::is_same_v<T, std::vector<float>>) return "list of numbers";
-  else if constexpr (std::is_same_v<T, std::vector<Vec3>>) return "list of [x, y, z]";
-  else return "value";
+  if constexpr (std::is_same_v<T, float>)
+    return "number";
+  else if constexpr (std::is_same_v<T, int>)
+    return "integer";
+  else if constexpr (std::is_same_v<T, bool>)
+    return "true or false";
+  else if constexpr (std::is_same_v<T, std::string>)
+    return "string";
+  else if constexpr (std::is_same_v<T, Vec3>)
+    return "[x, y, z]";
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+    return "list of strings";
+  else if constexpr (std::is_same_v<T, std::vector<float>>)
+    return "list of numbers";
+  else if constexpr (std::is_same_v<T, std::vector<Vec3>>)
+    return "list of [x, y, z]";
+  else
+    return "value";
 }
 }  // namespace detail
 

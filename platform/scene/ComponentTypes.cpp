@@ -124,8 +124,10 @@ void NavigationAgent::describe(ComponentBuilder<NavigationAgent>& c) {
   c.field("height", &NavigationAgent::height).rule(positive()).rule(at_most(100.0f, "units"));
   c.field("acceleration", &NavigationAgent::acceleration).rule(non_negative());
   c.state("destination", "[x, y, z] or null", [](const NavigationAgent& a, FieldOut& out) {
-    if (a.destination_) detail::dump(out, *a.destination_);
-    else out.value() = nullptr;
+    if (a.destination_)
+      detail::dump(out, *a.destination_);
+    else
+      out.value() = nullptr;
   });
   c.state("velocity", &NavigationAgent::velocity);
 }
@@ -213,9 +215,9 @@ std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner)
 
 void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
   // Read once every object exists, since a track names an object of the subtree.
-  CustomField<AnimationComponent> states{"object of named states",
-                                         [](AnimationComponent& a, FieldIn& in) { a.set_ = load_states(in, a.object()); },
-                                         [](AnimationComponent& d, const AnimationComponent& s) { d.set_ = s.set_; }};
+  CustomField<AnimationComponent> states{
+      "object of named states", [](AnimationComponent& a, FieldIn& in) { a.set_ = load_states(in, a.object()); },
+      [](AnimationComponent& d, const AnimationComponent& s) { d.set_ = s.set_; }};
   states.after_objects = true;
   c.custom("states", states);
   // Requested at load, and again by each spawned copy; read after the states.
@@ -223,7 +225,8 @@ void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
                                         [](AnimationComponent& a, FieldIn& in) {
                                           detail::load(in, a.start_state_);
                                           if (a.start_state_.empty()) return;
-                                          if (!a.has_state(a.start_state_)) in.fail("unknown state '" + a.start_state_ + "'");
+                                          if (!a.has_state(a.start_state_))
+                                            in.fail("unknown state '" + a.start_state_ + "'");
                                           a.play(a.start_state_);
                                         },
                                         [](AnimationComponent& d, const AnimationComponent& s) {
@@ -316,7 +319,7 @@ void Camera::describe(ComponentBuilder<Camera>& c) {
 namespace {
 
 const std::initializer_list<std::pair<const char*, Mesh::Shape>> kMeshShapes = {
-    {"box", Mesh::Shape::Box},         {"sphere", Mesh::Shape::Sphere}, {"capsule", Mesh::Shape::Capsule},
+    {"box", Mesh::Shape::Box},           {"sphere", Mesh::Shape::Sphere}, {"capsule", Mesh::Shape::Capsule},
     {"cylinder", Mesh::Shape::Cylinder}, {"plane", Mesh::Shape::Plane},   {"heightField", Mesh::Shape::HeightField}};
 constexpr std::size_t kMaxMeshParts = 64;
 
@@ -410,7 +413,8 @@ CustomField<C> bindings_field(std::vector<OperationBinding> C::*member) {
       if (!target) bc.fail("no object named '" + object + "'");
       const ClassInfo* info = ClassRegistry::instance().find(b.class_name);
       if (!info) bc.fail("unknown behaviour class '" + b.class_name + "'");
-      if (!info->operation(b.operation)) bc.fail("class '" + b.class_name + "' has no public operation '" + b.operation + "'");
+      if (!info->operation(b.operation))
+        bc.fail("class '" + b.class_name + "' has no public operation '" + b.operation + "'");
       b.target = target->ref();
       (c.*member).push_back(std::move(b));
     }
@@ -510,8 +514,10 @@ CustomField<PostProcessVolume> profile_field(Ref<PostProcessProfile> PostProcess
   f.copy = [member](PostProcessVolume& d, const PostProcessVolume& s) { d.*member = s.*member; };
   f.dump = [member](const PostProcessVolume& v, FieldOut& out) {
     const PostProcessProfile* p = (v.*member).try_get();
-    if (p) out.value() = p->profile_name();
-    else out.value() = nullptr;
+    if (p)
+      out.value() = p->profile_name();
+    else
+      out.value() = nullptr;
   };
   return f;
 }
@@ -534,20 +540,21 @@ void Terrain::describe(ComponentBuilder<Terrain>& c) {
   c.field("lowColour", &Terrain::low_colour).rule(unit_channels());
   c.field("highColour", &Terrain::high_colour).rule(unit_channels());
   c.field("detailCount", &Terrain::detail_count).rule(in_range(0, 50000));
-  c.custom("heightmapPixelError", {"number of pixels, at least 1",
-                                   [](Terrain& t, FieldIn& in) {
-                                     float v = 0.0f;
-                                     detail::load(in, v);
-                                     if (!(v >= 1.0f && v <= 1000.0f)) in.fail("must be from 1 to 1000 pixels");
-                                     t.set_heightmap_pixel_error(v);
-                                     t.flush();
-                                   },
-                                   [](Terrain& d, const Terrain& s) {
-                                     d.set_heightmap_pixel_error(s.applied_pixel_error());
-                                     d.set_detail_density(s.applied_detail_density());
-                                     d.flush();
-                                   },
-                                   [](const Terrain& t, FieldOut& out) { detail::dump(out, t.applied_pixel_error()); }});
+  c.custom("heightmapPixelError",
+           {"number of pixels, at least 1",
+            [](Terrain& t, FieldIn& in) {
+              float v = 0.0f;
+              detail::load(in, v);
+              if (!(v >= 1.0f && v <= 1000.0f)) in.fail("must be from 1 to 1000 pixels");
+              t.set_heightmap_pixel_error(v);
+              t.flush();
+            },
+            [](Terrain& d, const Terrain& s) {
+              d.set_heightmap_pixel_error(s.applied_pixel_error());
+              d.set_detail_density(s.applied_detail_density());
+              d.flush();
+            },
+            [](const Terrain& t, FieldOut& out) { detail::dump(out, t.applied_pixel_error()); }});
   c.custom("detailDensity", {"number from 0 to 1",
                              [](Terrain& t, FieldIn& in) {
                                float v = 0.0f;
@@ -560,7 +567,8 @@ void Terrain::describe(ComponentBuilder<Terrain>& c) {
                              [](const Terrain& t, FieldOut& out) { detail::dump(out, t.applied_detail_density()); }});
   c.check([](const Terrain& t) -> FieldProblem {
     const int cells = t.resolution - 1;
-    if (cells < 16 || (cells & (cells - 1)) != 0) return {"resolution", "must be 2^n + 1 samples (17, 33, 65, 129, 257 or 513)"};
+    if (cells < 16 || (cells & (cells - 1)) != 0)
+      return {"resolution", "must be 2^n + 1 samples (17, 33, 65, 129, 257 or 513)"};
     return {};
   });
 }

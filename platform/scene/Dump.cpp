@@ -1,11 +1,11 @@
 #include "scene/Dump.h"
 
+#include "app/Runtime.h"
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
 #include "scene/ComponentRegistry.h"
-#include "scene/RunningScene.h"
 #include "scene/Fields.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 

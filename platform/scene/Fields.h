@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
-#include "platform/Registry.h"
 #include "app/Runtime.h"
+#include "platform/Registry.h"
 
 namespace horde {
 

@@ -64,8 +64,8 @@ class Checker {
  private:
   struct Level {
     bool array = false;
-    std::size_t count = 0;     // elements begun so far (arrays)
-    std::string key;           // the key being read (objects)
+    std::size_t count = 0;  // elements begun so far (arrays)
+    std::string key;        // the key being read (objects)
     std::set<std::string> keys;
     bool scene_object = false;  // an entry of "objects" or of an object's "children"
     std::string name;           // its "name", once read

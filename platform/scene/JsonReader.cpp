@@ -87,7 +87,8 @@ void JsonReader::read_between(const std::string& key, float& v, float low, float
 }
 void JsonReader::read_between(const std::string& key, int& v, int low, int high) {
   read(key, v);
-  if (v < low || v > high) fail(key, "must be " + std::to_string(low) + " to " + std::to_string(high) + ", got " + std::to_string(v));
+  if (v < low || v > high)
+    fail(key, "must be " + std::to_string(low) + " to " + std::to_string(high) + ", got " + std::to_string(v));
 }
 void JsonReader::read_positive(const std::string& key, float& v) {
   read(key, v);

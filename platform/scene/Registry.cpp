@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/ImageEffect.h"
 #include "scene/Fields.h"
@@ -71,7 +71,9 @@ nlohmann::ordered_json float_json(float v) {
   return std::strtod(std::string(buffer, end).c_str(), nullptr);
 }
 
-nlohmann::ordered_json vec3_json(Vec3 v) { return nlohmann::ordered_json::array({float_json(v.x), float_json(v.y), float_json(v.z)}); }
+nlohmann::ordered_json vec3_json(Vec3 v) {
+  return nlohmann::ordered_json::array({float_json(v.x), float_json(v.y), float_json(v.z)});
+}
 
 std::optional<float> float_of(const nlohmann::json& j) {
   if (!j.is_number()) return std::nullopt;
@@ -166,7 +168,8 @@ void load_ref(FieldIn& in, RefBase& ref, std::string_view type, Resolve resolve)
   } else if (j.is_object() && j.contains("object") && j["object"].is_string()) {
     name = j["object"].get<std::string>();
     for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it.key() != "object" && it.key() != "index") in.fail("unknown reference key '" + it.key() + "' (object, index)");
+      if (it.key() != "object" && it.key() != "index")
+        in.fail("unknown reference key '" + it.key() + "' (object, index)");
     }
     if (j.contains("index")) {
       const auto i = int32_of(j["index"]);
@@ -241,13 +244,17 @@ void dump_material(FieldOut& out, const Material* m) {
 
 void load_record(FieldIn& in, std::string_view record, const std::vector<RecordField>& fields) {
   const auto& j = in.value();
-  if (!j.is_object()) in.fail("expected a " + std::string(record) + " {" + [&] {
-    std::string keys;
-    for (const auto& f : fields) keys += (keys.empty() ? "" : ", ") + std::string(f.name);
-    return keys;
-  }() + "}, got " + j.dump());
+  if (!j.is_object())
+    in.fail("expected a " + std::string(record) + " {" +
+            [&] {
+              std::string keys;
+              for (const auto& f : fields) keys += (keys.empty() ? "" : ", ") + std::string(f.name);
+              return keys;
+            }() +
+            "}, got " + j.dump());
   for (auto it = j.begin(); it != j.end(); ++it) {
-    const auto f = std::find_if(fields.begin(), fields.end(), [&](const RecordField& rf) { return rf.name == it.key(); });
+    const auto f =
+        std::find_if(fields.begin(), fields.end(), [&](const RecordField& rf) { return rf.name == it.key(); });
     if (f == fields.end()) in.fail("a " + std::string(record) + " has no field '" + it.key() + "'");
     LoadContext context = in.context();
     context.field += "." + it.key();

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "app/Runtime.h"
+#include "navigation/SceneNavigation.h"
+#include "physics/ScenePhysics.h"
 #include "platform/Behaviour.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
-#include "navigation/SceneNavigation.h"
-#include "physics/ScenePhysics.h"
 #include "platform/SceneObject.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
@@ -105,7 +105,7 @@ void RunningScene::on_active_changed(SceneObject& object, bool active) {
 // Spawning -------------------------------------------------------------------------------------
 
 SceneObject& RunningScene::clone_tree(const SceneObject& original, SceneObject* parent,
-                               std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
+                                      std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
   auto copy = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), original.name_);
   SceneObject& c = *copy;
   objects_.push_back(std::move(copy));
@@ -193,7 +193,8 @@ void RunningScene::destroy(SceneObject& object) {
   object.removed_ = true;
   object.refresh_active(false);
   for (auto& c : object.components_) c->on_detach();
-  for (auto& b : object.behaviours_) std::replace(behaviours_.begin(), behaviours_.end(), b.get(), static_cast<Behaviour*>(nullptr));
+  for (auto& b : object.behaviours_)
+    std::replace(behaviours_.begin(), behaviours_.end(), b.get(), static_cast<Behaviour*>(nullptr));
   behaviours_dirty_ = true;
   if (object.parent_ && !object.parent_->removed_) std::erase(object.parent_->children_, &object);
 }

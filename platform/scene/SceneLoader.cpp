@@ -4,15 +4,15 @@
 #include <deque>
 #include <map>
 
-#include "platform/Behaviour.h"
-#include "platform/Registry.h"
 #include "app/Runtime.h"
-#include "platform/SceneObject.h"
 #include "audio/SoundClip.h"
+#include "navigation/SceneNavigation.h"
+#include "platform/Behaviour.h"
+#include "platform/Effects.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
 #include "scene/ClipLibrary.h"
 #include "scene/ComponentRegistry.h"
-#include "navigation/SceneNavigation.h"
-#include "platform/Effects.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
@@ -24,7 +24,7 @@ namespace {
 
 // What one scene file may ask of the runtime. Each bound is far above the shipped levels (118
 // objects, nested 5 deep) and, all reached at once, keeps a scene well under 1 GiB.
-constexpr int kMaxHierarchyDepth = 32;    // also bounds every walk of the tree at run time
+constexpr int kMaxHierarchyDepth = 32;  // also bounds every walk of the tree at run time
 constexpr std::size_t kMaxObjects = 10000;
 constexpr std::size_t kMaxComponents = 20000;
 constexpr std::size_t kMaxBehaviours = 20000;
@@ -34,7 +34,8 @@ constexpr int kMaxCrowdAgents = 4096;
 
 using Clips = std::map<std::string, std::shared_ptr<const SoundClip>>;
 
-void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory, Clips& out) {
+void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory,
+                 Clips& out) {
   if (!clips.is_object()) context.fail("\"clips\" must be an object of named clips");
   float seconds = 0.0f;
   for (auto it = clips.begin(); it != clips.end(); ++it) {
@@ -88,8 +89,6 @@ void parse_settings(const nlohmann::json& settings, const LoadContext& context, 
   r.finish();
 }
 
-
-
 struct PendingBehaviour {
   Behaviour* behaviour;
   const ClassInfo* info;
@@ -99,7 +98,7 @@ struct PendingBehaviour {
 
 // The file whose objects are being built: the scene file, or a file it includes.
 struct FileScope {
-  LoadContext context;                       // names the file (and who includes it) in messages
+  LoadContext context;  // names the file (and who includes it) in messages
   std::filesystem::path path;
   std::vector<std::filesystem::path> chain;  // the including files, outermost first, then this one
 };
@@ -203,9 +202,11 @@ class Loader {
     JsonReader r(j, context, "object");
     const std::string name = r.required_string("name");
     if (by_name_.size() >= kMaxObjects) {
-      context.fail("the scene has more than " + std::to_string(kMaxObjects) + " objects, the most a scene file may hold");
+      context.fail("the scene has more than " + std::to_string(kMaxObjects) +
+                   " objects, the most a scene file may hold");
     }
-    if (by_name_.count(name)) r.fail("name", "another object already has this name; names are how references find objects");
+    if (by_name_.count(name))
+      r.fail("name", "another object already has this name; names are how references find objects");
     SceneObject& object = scene_->create_object(name);
     by_name_[name] = &object;
     std::string tag = "Untagged";
@@ -230,7 +231,8 @@ class Loader {
         LoadContext cc = context;
         cc.field = "components[" + std::to_string(i) + "]";
         if (++component_count_ > kMaxComponents) {
-          cc.fail("the scene has more than " + std::to_string(kMaxComponents) + " components, the most a scene file may hold");
+          cc.fail("the scene has more than " + std::to_string(kMaxComponents) +
+                  " components, the most a scene file may hold");
         }
         JsonReader cr(cj, cc, "component");
         const std::string type = cr.required_string("type");
@@ -245,7 +247,8 @@ class Loader {
         LoadContext bc = context;
         bc.field = "behaviours[" + std::to_string(i) + "]";
         if (++behaviour_count_ > kMaxBehaviours) {
-          bc.fail("the scene has more than " + std::to_string(kMaxBehaviours) + " behaviours, the most a scene file may hold");
+          bc.fail("the scene has more than " + std::to_string(kMaxBehaviours) +
+                  " behaviours, the most a scene file may hold");
         }
         JsonReader br(bj, bc, "behaviour");
         const std::string class_name = br.required_string("class");
@@ -295,7 +298,7 @@ class Loader {
 
     FileScope inner{base_, file, scope.chain};
     inner.chain.push_back(canonical);
- inner.context.directory = file.parent_path();
+    inner.context.directory = file.parent_path();
     inner.context.file = file.string() + " (included by " + scope.context.file +
                          (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
     const nlohmann::json root = read_json_file(file, inner.context);
@@ -316,7 +319,8 @@ class Loader {
 
   // Fields in their declared order (a later field may read an earlier one), then the rules
   // between them; keys the type does not declare are refused.
-  std::unique_ptr<Component> load_component(const std::string& type, const nlohmann::json& j, const LoadContext& context) {
+  std::unique_ptr<Component> load_component(const std::string& type, const nlohmann::json& j,
+                                            const LoadContext& context) {
     const ComponentInfo* info = ComponentRegistry::instance().find(type);
     if (!info) context.fail("unknown component type '" + type + "'");
     std::unique_ptr<Component> component = info->create();

@@ -76,9 +76,7 @@ void SceneObject::set_local_scale(Vec3 s) {
   RunningScene::of(*scene_).touch_poses();
 }
 
-Quat SceneObject::rotation() const {
-  return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
-}
+Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
 
 glm::mat4 SceneObject::world_matrix() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *

@@ -1,7 +1,7 @@
 #include "ui/UiDrawer.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -103,7 +103,8 @@ UiDrawer::UiDrawer(const render::GraphicsContext& context, std::string font_file
   m.font_file = font_file;
   std::error_code ec;
   if (!std::filesystem::exists(m.font_file, ec)) {
-    std::fprintf(stderr, "horde: font %s not found (install fonts-dejavu-core); using the built-in font\n", m.font_file.c_str());
+    std::fprintf(stderr, "horde: font %s not found (install fonts-dejavu-core); using the built-in font\n",
+                 m.font_file.c_str());
     m.font_found = false;
   }
   IMGUI_CHECKVERSION();
@@ -221,7 +222,8 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     m.applied = m.pending.front();
     m.pending.pop_front();
   }
-  io.MousePos = m.applied.position.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.applied.position.x, m.applied.position.y);
+  io.MousePos =
+      m.applied.position.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.applied.position.x, m.applied.position.y);
   io.MouseDown[0] = m.applied.down;
 
   ImGui_ImplOpenGL3_NewFrame();
@@ -262,7 +264,9 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
       p.released = ImGui::IsItemDeactivated();
       result.pointer_over_ui = result.pointer_over_ui || hovered;
     }
-    const ImU32 fill = ImGui::GetColorU32(held ? ImGuiCol_ButtonActive : (hovered || lit) ? ImGuiCol_ButtonHovered : ImGuiCol_Button);
+    const ImU32 fill = ImGui::GetColorU32(held               ? ImGuiCol_ButtonActive
+                                          : (hovered || lit) ? ImGuiCol_ButtonHovered
+                                                             : ImGuiCol_Button);
     const ImVec2 a(r.position.x, r.position.y), b(r.position.x + r.size.x, r.position.y + r.size.y);
     draw->AddRectFilled(a, b, fill, 8.0f * s);
     draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), 8.0f * s, 0, std::max(1.0f, 2.0f * s));
@@ -306,15 +310,18 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
         const bool open = m.open_dropdown == dropdown;
         if (panel_button(r, "##dropdown", open, !modal || open).clicked) m.open_dropdown = open ? nullptr : dropdown;
         seen_open = seen_open || m.open_dropdown == dropdown;
-        const std::string preview =
-            dropdown->selected >= 0 && dropdown->selected < count ? dropdown->entries[static_cast<std::size_t>(dropdown->selected)] : "";
+        const std::string preview = dropdown->selected >= 0 && dropdown->selected < count
+                                        ? dropdown->entries[static_cast<std::size_t>(dropdown->selected)]
+                                        : "";
         const float px = std::min(r.size.y * 0.5f, 36.0f * s);
-        text_at(preview, PixelRect{r.position + glm::vec2(14.0f * s, 0.0f), r.size - glm::vec2(r.size.y + 14.0f * s, 0.0f)}, px,
+        text_at(preview,
+                PixelRect{r.position + glm::vec2(14.0f * s, 0.0f), r.size - glm::vec2(r.size.y + 14.0f * s, 0.0f)}, px,
                 ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
         // A small triangle says it opens.
         const ImVec2 tip(r.position.x + r.size.x - r.size.y * 0.5f, r.position.y + r.size.y * 0.62f);
         const float w = r.size.y * 0.18f;
-        draw->AddTriangleFilled(ImVec2(tip.x - w, tip.y - w), ImVec2(tip.x + w, tip.y - w), tip, ImGui::GetColorU32(ImGuiCol_Text));
+        draw->AddTriangleFilled(ImVec2(tip.x - w, tip.y - w), ImVec2(tip.x + w, tip.y - w), tip,
+                                ImGui::GetColorU32(ImGuiCol_Text));
         if (open) deferred_open = dropdown;
       } else if (auto* slider = dynamic_cast<Slider*>(component.get())) {
         const auto& rc = slider->rect;
@@ -339,13 +346,15 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
           }
         }
         const float mid = track.position.y + track.size.y * 0.5f;
-        draw->AddRectFilled(ImVec2(track.position.x, mid - 4.0f * s), ImVec2(track.position.x + track.size.x, mid + 4.0f * s),
+        draw->AddRectFilled(ImVec2(track.position.x, mid - 4.0f * s),
+                            ImVec2(track.position.x + track.size.x, mid + 4.0f * s),
                             ImGui::GetColorU32(ImGuiCol_Button), 4.0f * s);
         const float span = slider->maximum - slider->minimum;
         const float t = span != 0.0f ? std::clamp((slider->value - slider->minimum) / span, 0.0f, 1.0f) : 0.0f;
-        draw->AddCircleFilled(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f, ImGui::GetColorU32(ImGuiCol_ButtonActive));
-        draw->AddCircle(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f, ImGui::GetColorU32(ImGuiCol_Border), 0,
-                        std::max(1.0f, 2.0f * s));
+        draw->AddCircleFilled(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f,
+                              ImGui::GetColorU32(ImGuiCol_ButtonActive));
+        draw->AddCircle(ImVec2(track.position.x + t * track.size.x, mid), track.size.y * 0.35f,
+                        ImGui::GetColorU32(ImGuiCol_Border), 0, std::max(1.0f, 2.0f * s));
       }
       ImGui::PopID();
     }
@@ -366,8 +375,8 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
         }
         chose = true;
       }
-      text_at(deferred_open->entries[static_cast<std::size_t>(i)], PixelRect{e.position + glm::vec2(14.0f * s, 0.0f), e.size}, px,
-              ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
+      text_at(deferred_open->entries[static_cast<std::size_t>(i)],
+              PixelRect{e.position + glm::vec2(14.0f * s, 0.0f), e.size}, px, ImGui::GetColorU32(ImGuiCol_Text), 0.0f);
       ImGui::PopID();
     }
     ImGui::PopID();

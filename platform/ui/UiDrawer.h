@@ -28,7 +28,7 @@ namespace horde {
 class Button;
 class Dropdown;
 class Scene;
-}
+}  // namespace horde
 
 namespace horde::render {
 class GraphicsContext;
@@ -37,7 +37,7 @@ class GraphicsContext;
 namespace horde::ui {
 
 struct UiFrame {
-  int operations_queued = 0;  // clicks and choices made by the pointer this frame
+  int operations_queued = 0;     // clicks and choices made by the pointer this frame
   bool pointer_over_ui = false;  // a button or dropdown is under the pointer: do not capture it
 };
 

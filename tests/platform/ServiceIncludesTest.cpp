@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 TEST(Layers, ServicesIncludeNeitherTheJsonLibraryNorTheLoaderNorTheApp) {
   const fs::path platform = fs::path(HORDE_SOURCE_DIR) / "platform";
   const char* services[] = {"physics", "navigation", "audio", "effects", "animation", "render", "ui", "input", "time"};
-  const char* forbidden[] = {"nlohmann/", "scene/JsonReader.h", "scene/Fields.h", "scene/SceneLoader.h",
-                             "scene/Dump.h", "\"app/"};
+  const char* forbidden[] = {"nlohmann/",           "scene/JsonReader.h", "scene/Fields.h",
+                             "scene/SceneLoader.h", "scene/Dump.h",       "\"app/"};
   int files = 0;
   for (const char* service : services) {
     if (!fs::exists(platform / service)) continue;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Behaviour.h"
 #include "app/Runtime.h"
+#include "platform/Behaviour.h"
 #include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
 #include "support/TempDir.h"

@@ -18,8 +18,8 @@
 
 #include "app/Runtime.h"
 #include "platform/SceneObject.h"
-#include "scene/RunningScene.h"
 #include "platform/Ui.h"
+#include "scene/RunningScene.h"
 #include "support/TempDir.h"
 
 namespace horde::testing {

@@ -28,7 +28,9 @@ inline Outcome run_command(const std::string& command) {
   return out;
 }
 
-inline Outcome run_horde_with(const std::string& arguments) { return run_command(std::string(HORDE_EXE) + " " + arguments); }
+inline Outcome run_horde_with(const std::string& arguments) {
+  return run_command(std::string(HORDE_EXE) + " " + arguments);
+}
 
 /// Every JSON line of a file.
 inline std::vector<nlohmann::json> read_json_lines(const std::filesystem::path& file) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registry.h"
 #include "app/Runtime.h"
+#include "platform/Registry.h"
 
 namespace horde::testing {
 
@@ -19,7 +19,7 @@ class WorldTestRecorder : public Behaviour {
  public:
   int trigger_begins = 0;
   int collision_begins = 0;
-  std::vector<std::string> triggers;    // the other objects, in delivery order
+  std::vector<std::string> triggers;  // the other objects, in delivery order
   std::vector<std::string> collisions;
 
   /// Begins of either kind with the object named `other`.

@@ -13,7 +13,6 @@ class Camera : public Component {
   float near_plane = 0.1f;
   float far_plane = 1000.0f;
   int depth = 0;
-
 };
 
 }  // namespace horde

@@ -20,12 +20,12 @@ namespace horde {
 struct QualityLevel {
   std::string name;
   bool shadows = true;
-  int shadow_map_size = 1024;     // texels per side: GPU memory and fill of the shadow pass
-  float shadow_distance = 45.0f;  // metres ahead of the camera that cast and receive shadows
-  float render_scale = 1.0f;      // the world image's size per side over the window's (0.1 to 2)
-  float draw_distance = 400.0f;   // metres: the far plane; farther shapes are not drawn
-  int max_particles = 4096;       // particles drawn in a frame, nearest kept
-  float detail_distance = 60.0f;  // metres to which terrain detail objects are drawn
+  int shadow_map_size = 1024;        // texels per side: GPU memory and fill of the shadow pass
+  float shadow_distance = 45.0f;     // metres ahead of the camera that cast and receive shadows
+  float render_scale = 1.0f;         // the world image's size per side over the window's (0.1 to 2)
+  float draw_distance = 400.0f;      // metres: the far plane; farther shapes are not drawn
+  int max_particles = 4096;          // particles drawn in a frame, nearest kept
+  float detail_distance = 60.0f;     // metres to which terrain detail objects are drawn
   float terrain_error_scale = 1.0f;  // multiplies each terrain's pixel error (coarser shape)
 };
 
@@ -116,7 +116,7 @@ class Terrain : public Component {
   HORDE_COMPONENT(Terrain)
  public:
   Vec3 size{200.0f, 20.0f, 200.0f};
-  int resolution = 129;   // samples per side: 2^n + 1, from 17 to 513
+  int resolution = 129;  // samples per side: 2^n + 1, from 17 to 513
   int seed = 1;
   Vec3 flat_box{0.0f, 0.0f, 0.0f};  // x, z centre offsets and the half extent; 0: no flat part
   float flat_height = -1.0f;

@@ -17,10 +17,10 @@ class Scene;
 class NavigationAgent : public Component {
   HORDE_COMPONENT(NavigationAgent)
  public:
-  float speed = 3.5f;          // units per second
+  float speed = 3.5f;  // units per second
   float radius = 0.5f;
   float height = 2.0f;
-  float acceleration = 8.0f;   // units per second squared
+  float acceleration = 8.0f;  // units per second squared
 
   /// Walk to `point` (the nearest point on the mesh). Cheap to call every frame.
   void set_destination(Vec3 point);

@@ -35,13 +35,13 @@ class Collider : public Component {
   HORDE_COMPONENT(Collider)
  public:
   ColliderShape shape = ColliderShape::Box;
-  Vec3 center{0.0f};          // offset in the object's local frame
-  Vec3 size{1.0f};            // box: full extents
-  float radius = 0.5f;        // sphere, capsule
-  float height = 2.0f;        // capsule: total height along local y
-  std::vector<Vec3> vertices;            // mesh: local-space triangles (static only)
+  Vec3 center{0.0f};           // offset in the object's local frame
+  Vec3 size{1.0f};             // box: full extents
+  float radius = 0.5f;         // sphere, capsule
+  float height = 2.0f;         // capsule: total height along local y
+  std::vector<Vec3> vertices;  // mesh: local-space triangles (static only)
   std::vector<std::uint32_t> indices;
-  int rows = 0, columns = 0;             // height field: rows x columns samples, row-major
+  int rows = 0, columns = 0;  // height field: rows x columns samples, row-major
   float cell_size = 1.0f;
   std::vector<float> heights;
   bool is_trigger = false;
@@ -103,7 +103,7 @@ struct RayHit {
   Vec3 point{0.0f};
   Vec3 normal{0.0f};
   float distance = 0.0f;
-  Ref<SceneObject> object;   // the hit object
+  Ref<SceneObject> object;  // the hit object
   Collider* collider = nullptr;
 };
 

@@ -17,7 +17,9 @@ class Random {
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low);
     const std::uint64_t limit = engine_.max() - engine_.max() % span;
     std::uint64_t x;
-    do { x = engine_(); } while (x >= limit);
+    do {
+      x = engine_();
+    } while (x >= limit);
     return low + static_cast<int>(x % span);
   }
   /// A uniform float in [low, high).

@@ -32,7 +32,10 @@ class RefBase {
   bool valid() const { return target_ != nullptr && !owner_.expired(); }
   /// The object that carries the target, or nullptr when missing.
   SceneObject* owner() const;
-  void reset() { owner_.reset(); target_ = nullptr; }
+  void reset() {
+    owner_.reset();
+    target_ = nullptr;
+  }
   /// The raw target pointer whether or not it is live; for the runtime's bookkeeping only.
   void* raw_target() const { return target_; }
   bool operator==(const RefBase& other) const { return target_ == other.target_ && valid() == other.valid(); }

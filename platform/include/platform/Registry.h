@@ -90,7 +90,8 @@ struct Codec<Ref<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
   static void load(FieldIn& in, std::vector<T>& v) {
-    load_list(in, [&](std::size_t n) { v.resize(n); }, [&](FieldIn& e, std::size_t i) { Codec<T>::load(e, v[i]); });
+    load_list(
+        in, [&](std::size_t n) { v.resize(n); }, [&](FieldIn& e, std::size_t i) { Codec<T>::load(e, v[i]); });
   }
   static void dump(FieldOut& out, const std::vector<T>& v) {
     dump_list(out, v.size(), [&](FieldOut& e, std::size_t i) { Codec<T>::dump(e, v[i]); });
@@ -105,7 +106,9 @@ struct Codec<std::vector<T>> {
 ///   template <class R, class F> static void fields(R& record, F&& field) { field("value", record.value); ... }
 /// In a scene file it is an object of those keys; keys left out keep their defaults.
 template <class T>
-concept Record = requires { T::kRecordName; };
+concept Record = requires {
+  T::kRecordName;
+};
 
 template <Record T>
 struct Codec<T> {
@@ -243,9 +246,9 @@ class ClassRegistry {
 };
 
 /// Inside a behaviour class: its registered name.
-#define HORDE_BEHAVIOUR(Class)                             \
- public:                                                    \
-  static constexpr std::string_view kTypeName = #Class;     \
+#define HORDE_BEHAVIOUR(Class)                          \
+ public:                                                \
+  static constexpr std::string_view kTypeName = #Class; \
   std::string_view class_name() const override { return kTypeName; }
 
 /// In one .cpp file: registers the class at start-up.

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Runtime.h"
 #include "enemies/boss.h"
 #include "enemies/dusman.h"
 #include "enemies/moving.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/Play.h"
 
@@ -37,9 +37,7 @@ class Arena : public PlaySession {
     runtime.open_scene_file(kEnemyFixtures / "arena.json", 1);
   }
   /// Scene `build_index` of the game's own content.
-  Arena(int build_index, std::uint64_t seed) : PlaySession(HORDE_CONTENT_DIR, seed) {
-    runtime.open_scene(build_index);
-  }
+  Arena(int build_index, std::uint64_t seed) : PlaySession(HORDE_CONTENT_DIR, seed) { runtime.open_scene(build_index); }
 
   /// Frames until `seconds` of game time have passed (at time scale 1).
   void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }

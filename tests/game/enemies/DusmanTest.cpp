@@ -25,8 +25,8 @@ TEST(DusmanDamage, DiesOnTheHitThatBringsHealthToZeroOrBelow) {
     float health;
   };
   const Case cases[] = {
-      {{100.0f}, true, 0.0f},         {{99.5f}, false, 0.5f},          {{60.0f, 40.0f}, true, 0.0f},
-      {{50.0f, 49.5f}, false, 0.5f},  {{-20.0f, 120.0f}, true, 0.0f},  {{250.0f}, true, -150.0f},
+      {{100.0f}, true, 0.0f},        {{99.5f}, false, 0.5f},         {{60.0f, 40.0f}, true, 0.0f},
+      {{50.0f, 49.5f}, false, 0.5f}, {{-20.0f, 120.0f}, true, 0.0f}, {{250.0f}, true, -150.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.hits));
@@ -193,8 +193,10 @@ TEST(DusmanTemplates, FirstLevelTemplatesDifferAndHoldEverySixDeathStatesBetween
     sizes.insert(t.local_scale().y);
     bool solid = false, trigger = false;
     for (std::size_t c = 0; Collider* col = t.find<Collider>(c); ++c) {
-      if (col->is_trigger) trigger = true;
-      else if (col->layer != kIgnoreRaysLayer) solid = true;
+      if (col->is_trigger)
+        trigger = true;
+      else if (col->layer != kIgnoreRaysLayer)
+        solid = true;
     }
     EXPECT_TRUE(solid && trigger);
     for (const char* s : states) {
@@ -263,9 +265,9 @@ TEST(Boss, DiesAtZeroOrBelowAndAgainOnEveryLaterHit) {
     int wins;  // plays of `win` after the hits
   };
   const Case cases[] = {
-      {0.0f, {1.0f}, 1},                // left at its initial 0: the first positive hit kills
-      {50.0f, {50.0f}, 1},              // exactly 0 kills
-      {50.0f, {49.5f}, 0},              // 0.5 left
+      {0.0f, {1.0f}, 1},                       // left at its initial 0: the first positive hit kills
+      {50.0f, {50.0f}, 1},                     // exactly 0 kills
+      {50.0f, {49.5f}, 0},                     // 0.5 left
       {50.0f, {30.0f, 30.0f, 5.0f, 1.0f}, 3},  // dead at the second, again at every further hit
   };
   for (const auto& c : cases) {

@@ -33,7 +33,8 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   EXPECT_EQ(l.quality().active().shadow_map_size, 2048) << "applied with its costly changes";
   EXPECT_GT(l.quality().version(), version);
 
-  EXPECT_EQ(l.list("ProfileList").entries, (std::vector<std::string>{"ProfileNeutral", "ProfileWarm", "ProfileCold", "ProfileNoir"}));
+  EXPECT_EQ(l.list("ProfileList").entries,
+            (std::vector<std::string>{"ProfileNeutral", "ProfileWarm", "ProfileCold", "ProfileNoir"}));
   EXPECT_EQ(l.list("DetailList").entries, (std::vector<std::string>{"None", "Sparse", "Normal", "Dense"}));
   EXPECT_EQ(l.list("ShapeList").entries.size(), 4u);
   const Terrain& hills = l.s.on<Terrain>("Hills");

@@ -152,7 +152,8 @@ TEST(Dusmancikar, EveryZombieWalksRoundTheWallToTheOneTargetAndFollowsIt) {
   const Vec3 moved{9.0f, 0.0f, -11.0f};
   arena.obj("Target").set_position(moved);
   arena.frame();
-  for (SceneObject* z : zombies) EXPECT_NEAR(glm::distance(*z->find<NavigationAgent>()->destination(), moved), 0.0f, 1e-4f);
+  for (SceneObject* z : zombies)
+    EXPECT_NEAR(glm::distance(*z->find<NavigationAgent>()->destination(), moved), 0.0f, 1e-4f);
   arena.seconds(6.0);
   for (SceneObject* z : zombies) EXPECT_LT(glm::distance(Vec3(z->position().x, 0, z->position().z), moved), 2.0f);
 

@@ -65,9 +65,12 @@ TEST(Kontrol2Slots, FiveSlotKeysInOrderAndNoSixth) {
     Key qor;
   };
   const std::vector<Case> cases = {
-      {{Key::Alpha1}, "100001", Key::Alpha1}, {{Key::Alpha2}, "010001", Key::Alpha2},
-      {{Key::Alpha3}, "001001", Key::Alpha3}, {{Key::Q}, "000101", Key::Q},
-      {{Key::Alpha4}, "000011", Key::Alpha4}, {{Key::Q, Key::Alpha4}, "000101", Key::Q},
+      {{Key::Alpha1}, "100001", Key::Alpha1},
+      {{Key::Alpha2}, "010001", Key::Alpha2},
+      {{Key::Alpha3}, "001001", Key::Alpha3},
+      {{Key::Q}, "000101", Key::Q},
+      {{Key::Alpha4}, "000011", Key::Alpha4},
+      {{Key::Q, Key::Alpha4}, "000101", Key::Q},
       {{Key::Alpha5, Key::Alpha3}, "001001", Key::Alpha3},
   };
   for (const auto& c : cases) {

@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/Runtime.h"
 #include "frontend/cik.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/Play.h"
 #include "support/TempDir.h"
@@ -93,10 +93,14 @@ TEST(KontrolSlots, FirstKeyInOrderSelectsItsEntryAndLeavesExtraEntriesAlone) {
     Key qor;
   };
   const std::vector<Case> cases = {
-      {{Key::Alpha1}, 0, Key::Alpha1},         {{Key::Alpha2}, 1, Key::Alpha2},
-      {{Key::Alpha3}, 2, Key::Alpha3},         {{Key::Q}, 3, Key::Q},
-      {{Key::Alpha4}, 4, Key::Alpha4},         {{Key::Alpha5}, 5, Key::Alpha5},
-      {{Key::Alpha1, Key::Alpha2}, 0, Key::Alpha1}, {{Key::Q, Key::Alpha4}, 3, Key::Q},
+      {{Key::Alpha1}, 0, Key::Alpha1},
+      {{Key::Alpha2}, 1, Key::Alpha2},
+      {{Key::Alpha3}, 2, Key::Alpha3},
+      {{Key::Q}, 3, Key::Q},
+      {{Key::Alpha4}, 4, Key::Alpha4},
+      {{Key::Alpha5}, 5, Key::Alpha5},
+      {{Key::Alpha1, Key::Alpha2}, 0, Key::Alpha1},
+      {{Key::Q, Key::Alpha4}, 3, Key::Q},
       {{Key::Alpha5, Key::Alpha3}, 2, Key::Alpha3},
   };
   for (const auto& c : cases) {
@@ -141,10 +145,10 @@ TEST(KontrolSlots, NoSelectionTouchesNothingAndAnUnchangedOneWakesNoWeapon) {
 }
 
 TEST(KontrolSlots, StartValueFromTheSceneShowsItsEntryFromTheFirstFrame) {
-  Level level(level_variant("qor3", [](nlohmann::json& j) {
-                object_in(j, "Controller")["behaviours"][0]["fields"]["qor"] = "3";
-              }),
-              1);
+  Level level(
+      level_variant("qor3",
+                    [](nlohmann::json& j) { object_in(j, "Controller")["behaviours"][0]["fields"]["qor"] = "3"; }),
+      1);
   level.frame();
   EXPECT_EQ(level.weapon_flags(), "0010001");
   EXPECT_EQ(level.sound("Silah_degisim").play_count(), 0);
@@ -207,11 +211,10 @@ TEST(KontrolOverlays, TheLastChangeOfTheTimeScaleWins) {
     float scale;
   };
   const Case cases[] = {
-      {"0", true, false, false, 0.0f},   {"00", false, false, false, 1.0f},
-      {"B", false, true, false, 0.0f},   {"BB", false, false, false, 1.0f},
-      {"B0B", true, false, false, 1.0f}, {"0B0", false, true, false, 1.0f},
-      {"X00", false, false, true, 1.0f}, {"0X0", false, false, true, 1.0f},
-      {"BXB", false, false, true, 1.0f}, {"00BBX", false, false, true, 0.0f},
+      {"0", true, false, false, 0.0f},     {"00", false, false, false, 1.0f}, {"B", false, true, false, 0.0f},
+      {"BB", false, false, false, 1.0f},   {"B0B", true, false, false, 1.0f}, {"0B0", false, true, false, 1.0f},
+      {"X00", false, false, true, 1.0f},   {"0X0", false, false, true, 1.0f}, {"BXB", false, false, true, 1.0f},
+      {"00BBX", false, false, true, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.steps);
@@ -303,7 +306,7 @@ TEST(SceneOperations, LoadTheRightSceneAndSetTheTimeScale) {
     const char* class_name;
     const char* operation;
     int start;
-    int loads;    // -1: no load
+    int loads;  // -1: no load
     bool quits;
     float scale;  // after the call, from a time scale of 0
   };
@@ -352,8 +355,8 @@ TEST(SceneOperations, RestartGivesTheDesignerValuesBack) {
 
 TEST(KontrolMissingReferences, EveryReferenceEmptyRunsWithKeysPressed) {
   Level level(kDir / "empty_refs.json", 1);
-  const Key keys[] = {Key::Alpha0, Key::B, Key::G, Key::E, Key::F, Key::Tab, Key::Alpha1,
-                      Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
+  const Key keys[] = {Key::Alpha0, Key::B,      Key::G,      Key::E, Key::F,      Key::Tab,
+                      Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
   const std::size_t n = std::size(keys);
   for (int f = 0; f < 600; ++f) {
     if (f % 50 == 10) {
@@ -408,14 +411,17 @@ TEST(KontrolHeadless, FirstLevelRunsAScriptedGame) {
   }
   ASSERT_TRUE(dumps.count(12) && dumps.count(22) && dumps.count(32) && dumps.count(44) && dumps.count(46) &&
               dumps.count(300));
-  auto active = [](const nlohmann::json& d, const std::string& name) { return find_object(d, name)["active"].get<bool>(); };
+  auto active = [](const nlohmann::json& d, const std::string& name) {
+    return find_object(d, name)["active"].get<bool>();
+  };
   auto field = [](const nlohmann::json& d, const std::string& name) -> const nlohmann::json& {
     return find_object(d, "Controller")["behaviours"][0]["fields"][name];
   };
 
   const auto& picked = dumps[12];
   EXPECT_TRUE(active(picked, "Alien"));
-  for (const char* other : {"Keles", "Lazer", "Pompali", "Sniper", "Bicak"}) EXPECT_FALSE(active(picked, other)) << other;
+  for (const char* other : {"Keles", "Lazer", "Pompali", "Sniper", "Bicak"})
+    EXPECT_FALSE(active(picked, other)) << other;
   EXPECT_EQ(field(picked, "qor"), static_cast<int>(Key::Alpha2));
   EXPECT_EQ(picked["timeScale"], 1.0);
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/Runtime.h"
 #include "enemies/boss.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/Play.h"
 #include "weapons/Firearm.h"
@@ -33,16 +33,29 @@ inline constexpr float kArsenalEye = 1.6f;
 
 /// The value every class's designer field of this name gets.
 inline const nlohmann::json& arsenal_wiring() {
-  static const nlohmann::json wiring = {
-      {"atesedebilirmi", true}, {"disaridanatesetmesiklik", 0.25}, {"menzil", 20},
-      {"Cross", "Cross"}, {"Scope", "Scope"},
-      {"atessesi", "ShotSound"}, {"SarjorDegistirme", "ChangeSound"}, {"mermibitti", "EmptySound"},
-      {"mermiekle", "AmmoSound"}, {"MermiCikarma", "BoltSound"}, {"Durbunses", "ScopeSound"},
-      {"AtesEffect", "Flash"}, {"Mermizi", "ImpactTemplate"}, {"KanEffect", "BloodTemplate"},
-      {"benimcam", "PlayerCamera"}, {"obje", "Controller"},
-      {"ToplamMermi", 30}, {"SarjorKapasite", 10}, {"KalanMermi", 3},
-      {"ToplamMermi_Text", "TotalLabel"}, {"KalanMermi_Text", "MagLabel"},
-      {"Mermi_Cikis", "Muzzle"}, {"Mermi", "BulletTemplate"}};
+  static const nlohmann::json wiring = {{"atesedebilirmi", true},
+                                        {"disaridanatesetmesiklik", 0.25},
+                                        {"menzil", 20},
+                                        {"Cross", "Cross"},
+                                        {"Scope", "Scope"},
+                                        {"atessesi", "ShotSound"},
+                                        {"SarjorDegistirme", "ChangeSound"},
+                                        {"mermibitti", "EmptySound"},
+                                        {"mermiekle", "AmmoSound"},
+                                        {"MermiCikarma", "BoltSound"},
+                                        {"Durbunses", "ScopeSound"},
+                                        {"AtesEffect", "Flash"},
+                                        {"Mermizi", "ImpactTemplate"},
+                                        {"KanEffect", "BloodTemplate"},
+                                        {"benimcam", "PlayerCamera"},
+                                        {"obje", "Controller"},
+                                        {"ToplamMermi", 30},
+                                        {"SarjorKapasite", 10},
+                                        {"KalanMermi", 3},
+                                        {"ToplamMermi_Text", "TotalLabel"},
+                                        {"KalanMermi_Text", "MagLabel"},
+                                        {"Mermi_Cikis", "Muzzle"},
+                                        {"Mermi", "BulletTemplate"}};
   return wiring;
 }
 
@@ -55,8 +68,8 @@ inline nlohmann::json arsenal_weapon(std::string_view cls) {
     if (f.use == FieldUse::Designer && arsenal_wiring().contains(f.name)) fields[f.name] = arsenal_wiring()[f.name];
   }
   nlohmann::json states = nlohmann::json::object();
-  for (const char* s : {"ak-47_animasyon", "pompikates", "sarjor_degistir", "sniperates", "mermicikar", "bicak",
-                        "obur_bicak", "nah"}) {
+  for (const char* s :
+       {"ak-47_animasyon", "pompikates", "sarjor_degistir", "sniperates", "mermicikar", "bicak", "obur_bicak", "nah"}) {
     states[s] = {{"length", 0.2}};
   }
   return {{"name", "Weapon"},
@@ -66,7 +79,11 @@ inline nlohmann::json arsenal_weapon(std::string_view cls) {
            {{{"name", "Muzzle"}, {"position", {0.2, -0.2, 0.8}}},
             {{"name", "Flash"},
              {"components",
-              {{{"type", "ParticleEffect"}, {"burst", 3}, {"rate", 0}, {"duration", 0.05}, {"lifetimeMin", 0.05},
+              {{{"type", "ParticleEffect"},
+                {"burst", 3},
+                {"rate", 0},
+                {"duration", 0.05},
+                {"lifetimeMin", 0.05},
                 {"lifetimeMax", 0.05}}}}}}}};
 }
 

@@ -20,19 +20,50 @@ struct Listing {
   std::vector<std::string> state;
 };
 
-const std::vector<std::string> kAutomaticWithBullet = {
-    "animatorum", "atesedebilirmi", "iceridenatesetmesikligi", "disaridanatesetmesiklik", "menzil", "atessesi",
-    "SarjorDegistirme", "mermibitti", "mermiekle", "AtesEffect", "Mermizi", "KanEffect", "benimcam", "ekle", "obje",
-    "ToplamMermi", "SarjorKapasite", "KalanMermi", "ToplamMermi_Text", "KalanMermi_Text", "darbegucu",
-    "Mermi_Cikis", "Mermi"};
+const std::vector<std::string> kAutomaticWithBullet = {"animatorum",
+                                                       "atesedebilirmi",
+                                                       "iceridenatesetmesikligi",
+                                                       "disaridanatesetmesiklik",
+                                                       "menzil",
+                                                       "atessesi",
+                                                       "SarjorDegistirme",
+                                                       "mermibitti",
+                                                       "mermiekle",
+                                                       "AtesEffect",
+                                                       "Mermizi",
+                                                       "KanEffect",
+                                                       "benimcam",
+                                                       "ekle",
+                                                       "obje",
+                                                       "ToplamMermi",
+                                                       "SarjorKapasite",
+                                                       "KalanMermi",
+                                                       "ToplamMermi_Text",
+                                                       "KalanMermi_Text",
+                                                       "darbegucu",
+                                                       "Mermi_Cikis",
+                                                       "Mermi"};
 const std::vector<std::string> kAutomaticNoBullet(kAutomaticWithBullet.begin(), kAutomaticWithBullet.end() - 2);
 const std::string kFirearmHeadings =
     "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@AtesEffect DIGERLERI@benimcam SILAH AYARLARI@ToplamMermi ";
 const std::vector<std::string> kSharedState = {"animatorum", "iceridenatesetmesikligi", "darbegucu"};
-const std::vector<std::string> kMelee = {
-    "animatorum", "atesedebilirmi", "iceridenatesetmesikligi", "disaridanatesetmesiklik", "menzil", "atessesi",
-    "Mermizi", "KanEffect", "benimcam", "ekle", "obje", "ToplamMermi", "SarjorKapasite", "KalanMermi",
-    "ToplamMermi_Text", "KalanMermi_Text", "darbegucu"};
+const std::vector<std::string> kMelee = {"animatorum",
+                                         "atesedebilirmi",
+                                         "iceridenatesetmesikligi",
+                                         "disaridanatesetmesiklik",
+                                         "menzil",
+                                         "atessesi",
+                                         "Mermizi",
+                                         "KanEffect",
+                                         "benimcam",
+                                         "ekle",
+                                         "obje",
+                                         "ToplamMermi",
+                                         "SarjorKapasite",
+                                         "KalanMermi",
+                                         "ToplamMermi_Text",
+                                         "KalanMermi_Text",
+                                         "darbegucu"};
 
 class Registry : public ::testing::TestWithParam<Listing> {};
 
@@ -55,27 +86,50 @@ TEST_P(Registry, FieldsInDeclaredOrderUnderTheFiveHeadingsAndNoOperations) {
 
 INSTANTIATE_TEST_SUITE_P(
     Weapons, Registry,
-    ::testing::Values(
-        Listing{"Alien", kAutomaticWithBullet, kFirearmHeadings, kSharedState},
-        Listing{"Lazer", kAutomaticWithBullet, kFirearmHeadings, kSharedState},
-        Listing{"nah", kAutomaticNoBullet, kFirearmHeadings, kSharedState},
-        Listing{"pompali", kAutomaticNoBullet, kFirearmHeadings, kSharedState},
-        Listing{"sniper",
-                {"animatorum", "atesedebilirmi", "iceridenatesetmesikligi", "disaridanatesetmesiklik", "menzil",
-                 "Cross", "Scope", "atessesi", "SarjorDegistirme", "mermibitti", "mermiekle", "MermiCikarma",
-                 "Durbunses", "AtesEffect", "Mermizi", "KanEffect", "benimcam", "CamField", "YaklasmaPov", "sayi",
-                 "ekle", "obje", "ToplamMermi", "SarjorKapasite", "KalanMermi", "ToplamMermi_Text",
-                 "KalanMermi_Text", "darbegucu"},
-                kFirearmHeadings,
-                {"animatorum", "iceridenatesetmesikligi", "CamField", "YaklasmaPov", "sayi", "darbegucu"}},
-        Listing{"knife", kMelee,
-                "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
-                "SILAH AYARLARI@ToplamMermi ",
-                kSharedState},
-        Listing{"nahnah", kMelee,
-                "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
-                "SILAH AYARLARI@ToplamMermi ",
-                kSharedState}),
+    ::testing::Values(Listing{"Alien", kAutomaticWithBullet, kFirearmHeadings, kSharedState},
+                      Listing{"Lazer", kAutomaticWithBullet, kFirearmHeadings, kSharedState},
+                      Listing{"nah", kAutomaticNoBullet, kFirearmHeadings, kSharedState},
+                      Listing{"pompali", kAutomaticNoBullet, kFirearmHeadings, kSharedState},
+                      Listing{
+                          "sniper",
+                          {"animatorum",
+                           "atesedebilirmi",
+                           "iceridenatesetmesikligi",
+                           "disaridanatesetmesiklik",
+                           "menzil",
+                           "Cross",
+                           "Scope",
+                           "atessesi",
+                           "SarjorDegistirme",
+                           "mermibitti",
+                           "mermiekle",
+                           "MermiCikarma",
+                           "Durbunses",
+                           "AtesEffect",
+                           "Mermizi",
+                           "KanEffect",
+                           "benimcam",
+                           "CamField",
+                           "YaklasmaPov",
+                           "sayi",
+                           "ekle",
+                           "obje",
+                           "ToplamMermi",
+                           "SarjorKapasite",
+                           "KalanMermi",
+                           "ToplamMermi_Text",
+                           "KalanMermi_Text",
+                           "darbegucu"},
+                          kFirearmHeadings,
+                          {"animatorum", "iceridenatesetmesikligi", "CamField", "YaklasmaPov", "sayi", "darbegucu"}},
+                      Listing{"knife", kMelee,
+                              "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
+                              "SILAH AYARLARI@ToplamMermi ",
+                              kSharedState},
+                      Listing{"nahnah", kMelee,
+                              "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
+                              "SILAH AYARLARI@ToplamMermi ",
+                              kSharedState}),
     [](const auto& info) { return std::string(info.param.cls); });
 
 // What sets the classes apart ------------------------------------------------------------------
@@ -85,9 +139,9 @@ struct Row {
   const char* damage_source;  // the controller field copied into darbegucu
   float damage;               // its value on the rig
   bool melee;
-  bool held;                  // the fire test: held (true) or a press
+  bool held;  // the fire test: held (true) or a press
   bool reloads_when_empty;
-  const char* state;          // the animation state a left-button shot or attack asks for
+  const char* state;  // the animation state a left-button shot or attack asks for
   float push;
   bool boss;
   bool bullet;
@@ -167,7 +221,8 @@ TEST_P(EveryWeapon, UnderTheSecondLevelsControllerArmsAndScoresOnIt) {
   const Row& row = GetParam();
   Arsenal rig(row.cls, [&](nlohmann::json& j) {
     for (auto& o : j["objects"]) {
-      if (o["name"] == "Hud") o["children"].push_back({{"name", "ScoreLabel"}, {"components", {{{"type", "HudLabel"}}}}});
+      if (o["name"] == "Hud")
+        o["children"].push_back({{"name", "ScoreLabel"}, {"components", {{{"type", "HudLabel"}}}}});
       if (o["name"] == "Zombie") o["behaviours"][0]["fields"]["health"] = row.damage;
       if (o["name"] != "Controller") continue;
       auto& b = o["behaviours"][0];
@@ -245,7 +300,8 @@ TEST_P(EveryFirearm, FireTestAndEmptyMagazine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Weapons, EveryFirearm, ::testing::ValuesIn(std::begin(kRows), std::begin(kRows) + 6), row_name);
+INSTANTIATE_TEST_SUITE_P(Weapons, EveryFirearm, ::testing::ValuesIn(std::begin(kRows), std::begin(kRows) + 6),
+                         row_name);
 
 // Automatic fire --------------------------------------------------------------------------------
 
@@ -285,7 +341,8 @@ TEST_P(Automatic, IntervalOfATenthFiresAtMostTenASecondThenSoundsEmptyEveryFrame
   EXPECT_EQ(rig.strike().ToplamMermi, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Weapons, Automatic, ::testing::ValuesIn(std::begin(kRows) + 1, std::begin(kRows) + 6), row_name);
+INSTANTIATE_TEST_SUITE_P(Weapons, Automatic, ::testing::ValuesIn(std::begin(kRows) + 1, std::begin(kRows) + 6),
+                         row_name);
 
 }  // namespace
 }  // namespace horde::weapons_test

@@ -22,12 +22,38 @@ struct RefillAccess : keles {
 TEST(KelesRegistry, FieldsInDeclaredOrderUnderTheFiveHeadings) {
   const ClassInfo* info = ClassRegistry::instance().find("keles");
   ASSERT_NE(info, nullptr);
-  const std::vector<std::string> names = {
-      "animatorum", "atesedebilirmi", "iceridenatesetmesikligi", "disaridanatesetmesiklik", "menzil",
-      "atessesi", "SarjorDegistirme", "mermibitti", "mermiekle", "AtesEffect", "Mermizi", "KanEffect",
-      "benimcam", "ekle", "obje", "atesEt", "ToplamMermi", "SarjorKapasite", "KalanMermi",
-      "ToplamMermi_Text", "KalanMermi_Text", "darbegucu", "Mermi_Cikis", "Mermi",
-      "btn1", "btn2", "btn3", "btn4", "btn5", "btn6", "btn7", "btn8"};
+  const std::vector<std::string> names = {"animatorum",
+                                          "atesedebilirmi",
+                                          "iceridenatesetmesikligi",
+                                          "disaridanatesetmesiklik",
+                                          "menzil",
+                                          "atessesi",
+                                          "SarjorDegistirme",
+                                          "mermibitti",
+                                          "mermiekle",
+                                          "AtesEffect",
+                                          "Mermizi",
+                                          "KanEffect",
+                                          "benimcam",
+                                          "ekle",
+                                          "obje",
+                                          "atesEt",
+                                          "ToplamMermi",
+                                          "SarjorKapasite",
+                                          "KalanMermi",
+                                          "ToplamMermi_Text",
+                                          "KalanMermi_Text",
+                                          "darbegucu",
+                                          "Mermi_Cikis",
+                                          "Mermi",
+                                          "btn1",
+                                          "btn2",
+                                          "btn3",
+                                          "btn4",
+                                          "btn5",
+                                          "btn6",
+                                          "btn7",
+                                          "btn8"};
   ASSERT_EQ(info->fields.size(), names.size());
   std::string headings;
   std::vector<std::string> state;
@@ -160,13 +186,12 @@ TEST(KelesShot, OutcomeFollowsTheTagOfTheHitObject) {
   struct Case {
     const char* target;  // nullptr: nothing on the line of fire
     float distance;
-    float face;          // distance of the surface the ray meets
+    float face;  // distance of the surface the ray meets
     std::size_t blood, impact;
   };
   const Case cases[] = {
-      {nullptr, 0.0f, 0.0f, 0, 0},    {"Wall", 8.0f, 7.75f, 0, 1}, {"Zombie", 6.0f, 5.5f, 1, 0},
-      {"Prop", 6.0f, 5.5f, 0, 0},     {"Boss", 6.0f, 5.0f, 1, 1},
-      {"Wall", 25.0f, 24.75f, 0, 0},  // beyond menzil 20
+      {nullptr, 0.0f, 0.0f, 0, 0}, {"Wall", 8.0f, 7.75f, 0, 1}, {"Zombie", 6.0f, 5.5f, 1, 0},
+      {"Prop", 6.0f, 5.5f, 0, 0},  {"Boss", 6.0f, 5.0f, 1, 1},  {"Wall", 25.0f, 24.75f, 0, 0},  // beyond menzil 20
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target ? c.target : "nothing") + " at " + std::to_string(c.distance));
@@ -255,16 +280,14 @@ TEST(KelesRefill, TableOfModes) {
     bool labels;
   };
   const Case cases[] = {
-      {"MermiVar", 5, 2, 10, 0, 7, true},      // the reserve runs out
-      {"MermiVar", 20, 2, 10, 12, 10, true},   // T > C
-      {"MermiVar", 9, 3, 10, 2, 10, true},     // T <= C but T + K > C
-      {"MermiVar", 8, 2, 10, 0, 10, true},     // T + K = C
-      {"MermiYok", 20, 0, 10, 10, 10, true},
-      {"MermiYok", 10, 0, 10, 0, 10, true},    // T = C is not T > C
-      {"MermiYok", 4, 0, 10, 0, 4, true},
-      {"NormalYaz", 23, 4, 10, 23, 4, true},   // counts stay; labels refreshed
-      {std::nullopt, 20, 2, 10, 20, 2, false}, // no mode at all
-      {"mermivar", 20, 2, 10, 20, 2, false},   // compared exactly
+      {"MermiVar", 5, 2, 10, 0, 7, true},                                              // the reserve runs out
+      {"MermiVar", 20, 2, 10, 12, 10, true},                                           // T > C
+      {"MermiVar", 9, 3, 10, 2, 10, true},                                             // T <= C but T + K > C
+      {"MermiVar", 8, 2, 10, 0, 10, true},                                             // T + K = C
+      {"MermiYok", 20, 0, 10, 10, 10, true},   {"MermiYok", 10, 0, 10, 0, 10, true},   // T = C is not T > C
+      {"MermiYok", 4, 0, 10, 0, 4, true},      {"NormalYaz", 23, 4, 10, 23, 4, true},  // counts stay; labels refreshed
+      {std::nullopt, 20, 2, 10, 20, 2, false},                                         // no mode at all
+      {"mermivar", 20, 2, 10, 20, 2, false},                                           // compared exactly
       {"", 20, 2, 10, 20, 2, false},
   };
   Range range;

@@ -14,7 +14,8 @@ TEST(AmmunitionBox, EachOfTheFourCountsInAboutAQuarterOfTheBoxes) {
   Range range;
   SceneObject& original = range.obj("AmmoBox");
   constexpr int kBoxes = 800;
-  for (int i = 0; i < kBoxes; ++i) range.runtime.scene()->spawn(original, {60.0f + i, 0.0f, 60.0f}, identity_rotation());
+  for (int i = 0; i < kBoxes; ++i)
+    range.runtime.scene()->spawn(original, {60.0f + i, 0.0f, 60.0f}, identity_rotation());
   range.frame();
   std::map<int, int> counts;
   for (SceneObject* box : range.copies("AmmoBox")) ++counts[box->find<mermikutusu>()->olusan_mermi_sayisi];
@@ -103,7 +104,7 @@ TEST(HealthPickup, SetsTheHealthOutrightAndIsTakenOnce) {
   const Case cases[] = {
       {"FullHealth", 40.0f, 100.0f, "100", 1.0f},   {"FullHealth", 200.0f, 100.0f, "100", 1.0f},
       {"DoubleHealth", 40.0f, 200.0f, "200", 1.0f}, {"DoubleHealth", 250.5f, 200.0f, "200", 1.0f},
-      {"FullHealth", 12.5f, 100.0f, "100", 0.0f},   // at game over the pickup still works
+      {"FullHealth", 12.5f, 100.0f, "100", 0.0f},  // at game over the pickup still works
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pickup) + " from " + std::to_string(c.start));

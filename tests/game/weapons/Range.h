@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/Runtime.h"
 #include "enemies/boss.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
 #include "platform/Physics.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "support/Play.h"
 #include "weapons/bomba.h"

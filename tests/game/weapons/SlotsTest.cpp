@@ -34,7 +34,7 @@ struct Slot {
   const char* object;
   const char* cls;
 };
-const Slot kSlots[] = {{"Keles", "keles"}, {"Alien", "Alien"},   {"Lazer", "Lazer"},
+const Slot kSlots[] = {{"Keles", "keles"},     {"Alien", "Alien"},   {"Lazer", "Lazer"},
                        {"Pompali", "pompali"}, {"Sniper", "sniper"}, {"Bicak", "knife"}};
 
 class Dumps {
@@ -99,7 +99,8 @@ TEST(WeaponSlots, EachSlotSelectsItsWeaponWhoseMagazineAndLabelsMoveAsItFires) {
     const int magazine = melee ? f["KalanMermi"].get<int>() : f["SarjorKapasite"].get<int>() - shots;
     EXPECT_EQ(f["KalanMermi"], magazine);
     EXPECT_EQ(d.label(turn.frame, std::string(slot.object) + "KalanMermi"), std::to_string(magazine));
-    EXPECT_EQ(d.label(turn.frame, std::string(slot.object) + "ToplamMermi"), std::to_string(f["ToplamMermi"].get<int>()));
+    EXPECT_EQ(d.label(turn.frame, std::string(slot.object) + "ToplamMermi"),
+              std::to_string(f["ToplamMermi"].get<int>()));
     // Nothing moved the reserve, and no other weapon's counts moved while this one fired.
     if (i > 0) {
       const Slot& before = kSlots[i - 1];

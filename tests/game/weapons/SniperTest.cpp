@@ -14,8 +14,8 @@ struct View {
 };
 
 View view(Arsenal& rig) {
-  return {rig.field<std::int32_t>("sayi"), rig.on<Camera>("PlayerCamera").field_of_view,
-          rig.obj("Cross").active_self(), rig.obj("Scope").active_self(), rig.plays("ScopeSound")};
+  return {rig.field<std::int32_t>("sayi"), rig.on<Camera>("PlayerCamera").field_of_view, rig.obj("Cross").active_self(),
+          rig.obj("Scope").active_self(), rig.plays("ScopeSound")};
 }
 
 void expect_view(Arsenal& rig, const View& want) {

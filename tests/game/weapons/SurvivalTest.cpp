@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/InputScript.h"
+#include "app/Runtime.h"
 #include "enemies/dusman.h"
 #include "level/kontrol.h"
-#include "app/Runtime.h"
 #include "scene/RunningScene.h"
 #include "weapons/keles.h"
 
@@ -29,9 +29,9 @@ struct Outcome {
   double survived = 0.0;  // game time of game over, or of the last frame
   int score = 0;
   std::string score_label;
-  int kills = 0;          // hits that left a zombie at 0 or below: each one scores
+  int kills = 0;  // hits that left a zombie at 0 or below: each one scores
   int shots = 0;
-  int leftovers = 0;      // bullet and effect copies still in the scene at the end
+  int leftovers = 0;  // bullet and effect copies still in the scene at the end
 };
 
 ScriptCommand command(ScriptCommand::Kind kind, Vec3 v = Vec3(0.0f), Key key = Key::None) {
@@ -103,9 +103,8 @@ Outcome play(bool firing) {
 TEST(FirstLevelSurvival, FiringAtTheNearestZombieOutlivesStandingStill) {
   const Outcome still = play(false);
   const Outcome firing = play(true);
-  SCOPED_TRACE("survived " + std::to_string(still.survived) + " s standing still, " +
-               std::to_string(firing.survived) + " s firing; kills " + std::to_string(firing.kills) +
-               ", shots " + std::to_string(firing.shots));
+  SCOPED_TRACE("survived " + std::to_string(still.survived) + " s standing still, " + std::to_string(firing.survived) +
+               " s firing; kills " + std::to_string(firing.kills) + ", shots " + std::to_string(firing.shots));
   EXPECT_GT(still.survived, 10.0);  // the zombies had to walk there
   EXPECT_LT(still.survived, kMaxFrames * kDt - 1.0);
   EXPECT_GT(firing.survived, still.survived + 10.0);

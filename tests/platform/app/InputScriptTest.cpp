@@ -67,8 +67,8 @@ TEST(InputScript, ATapOnTheLastFrameOfTheLongestRunStaysInsideIt) {
 
 TEST(InputScript, CommandsLandOnTheirFrames) {
   std::string error;
-  auto script = parse_script("at 1 tap q\nat 1 dump # first\nat 3 call Crate CoreProbe.Add -4\nat 3 move Crate 1 2.5 -3\n",
-                             10, error);
+  auto script = parse_script(
+      "at 1 tap q\nat 1 dump # first\nat 3 call Crate CoreProbe.Add -4\nat 3 move Crate 1 2.5 -3\n", 10, error);
   ASSERT_TRUE(script) << error;
   using Kind = ScriptCommand::Kind;
   ASSERT_EQ(script->by_frame.size(), 3u);

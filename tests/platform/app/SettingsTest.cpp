@@ -26,8 +26,10 @@ TEST(Settings, LivesUnderXdgConfigHomeOrTheHomeConfigDirectory) {
   setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
   setenv("HOME", "/home/player", 1);
   EXPECT_EQ(settings_path(), std::filesystem::path("/home/player/.config/horde/settings.json"));
-  if (old_xdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (old_xdg)
+    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", home.c_str(), 1);
 }
 

@@ -67,9 +67,9 @@ TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
 #else
   const char* pace = "1";
 #endif
-  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy HORDE_TEST_PACE=") + pace +
-                                  " xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " + HORDE_EXE + " " +
-                                  out.string());
+  const Outcome run =
+      run_command(std::string("env SDL_AUDIODRIVER=dummy HORDE_TEST_PACE=") + pace +
+                  " xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " + HORDE_EXE + " " + out.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto dumps = read_json_lines(out / "dump.jsonl");
@@ -100,7 +100,8 @@ TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   // The recording, played back headless, comes to the same final state.
   const auto again = out / "replayed.jsonl";
   std::filesystem::remove(again);
-  const Outcome replayed = run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
+  const Outcome replayed =
+      run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
   ASSERT_EQ(replayed.status, 0) << replayed.output;
   const auto replayed_dumps = read_json_lines(again);
   ASSERT_EQ(replayed_dumps.size(), 1u);

@@ -113,15 +113,14 @@ TEST(ClipSynthesis, LoopFlagIsCarried) {
 }
 
 TEST(NoteNames, Frequencies) {
-  const std::pair<const char*, float> known[] = {
-      {"A4", 440.0f}, {"A3", 220.0f}, {"C4", 261.63f}, {"C#4", 277.18f}, {"Db4", 277.18f},
-      {"Bb2", 116.54f}, {"e5", 659.26f}, {"C-1", 8.18f}, {"rest", 0.0f}};
+  const std::pair<const char*, float> known[] = {{"A4", 440.0f},   {"A3", 220.0f},   {"C4", 261.63f},
+                                                 {"C#4", 277.18f}, {"Db4", 277.18f}, {"Bb2", 116.54f},
+                                                 {"e5", 659.26f},  {"C-1", 8.18f},   {"rest", 0.0f}};
   for (auto [name, hz] : known) {
     ASSERT_TRUE(note_frequency(name)) << name;
     EXPECT_NEAR(*note_frequency(name), hz, 0.01f) << name;
   }
-  for (const char* bad : {"", "H2", "A", "A#", "A10", "Ax4", "A4x", "Rest"})
-    EXPECT_FALSE(note_frequency(bad)) << bad;
+  for (const char* bad : {"", "H2", "A", "A#", "A10", "Ax4", "A4x", "Rest"}) EXPECT_FALSE(note_frequency(bad)) << bad;
 }
 
 TEST(ClipValidation, NamesTheProblem) {
@@ -151,14 +150,20 @@ TEST(ClipValidation, NamesTheProblem) {
       {with_layer([](Layer& l) { l.volume = -1; }), "volume"},
       {with_layer([](Layer& l) { l.envelope.sustain = 1.5f; }), "sustain"},
       {with_layer([](Layer& l) { l.envelope.release = -1; }), "envelope"},
-      {with_layer([](Layer& l) { l.tremolo = {5, 2}; }), "tremolo.depth"},
+      {with_layer([](Layer& l) {
+         l.tremolo = {5, 2};
+       }),
+       "tremolo.depth"},
       {with_layer([](Layer& l) { l.duty = 1.0f; }), "duty"},
       {with_layer([](Layer& l) { l.lowpass_end = 300.0f; }), "lowpass_end"},
       {with_layer([](Layer& l) { l.duration = 1000; }), "ends after"},
       {with_track([](ClipDesc& d) { d.tracks[0].notes.clear(); }), "tracks[0] has no notes"},
       {with_track([](ClipDesc& d) { d.tempo = 0; }), "tempo"},
       {with_track([](ClipDesc& d) { d.tracks[0].notes[0].pitch = "Q3"; }), "notes[0]: unknown note name \"Q3\""},
-      {with_track([](ClipDesc& d) { d.tracks[0].notes[0] = {"", 0, 1}; }), "notes[0].frequency"},
+      {with_track([](ClipDesc& d) {
+         d.tracks[0].notes[0] = {"", 0, 1};
+       }),
+       "notes[0].frequency"},
       {with_track([](ClipDesc& d) { d.tracks[0].notes[0].beats = 0; }), "beats"},
       {with_track([](ClipDesc& d) { d.tracks[0].gate = 0; }), "gate"},
   };

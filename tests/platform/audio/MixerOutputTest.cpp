@@ -88,7 +88,8 @@ Recording record_level(float music, float effects, double before, double after, 
   std::ifstream in(file, std::ios::binary);
   const auto bytes = std::filesystem::file_size(file);
   out.samples.resize(bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(out.samples.data()), static_cast<std::streamsize>(out.samples.size() * sizeof(std::int16_t)));
+  in.read(reinterpret_cast<char*>(out.samples.data()),
+          static_cast<std::streamsize>(out.samples.size() * sizeof(std::int16_t)));
   return out;
 }
 
@@ -135,7 +136,8 @@ TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
   Recording r;
   std::ifstream in(file, std::ios::binary);
   r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(r.samples.data()), static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  in.read(reinterpret_cast<char*>(r.samples.data()),
+          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
   const double right_then = r.rms(switched, -0.3, -0.05, 1), left_then = r.rms(switched, -0.3, -0.05, 0);
   const double right_now = r.rms(switched, 0.1, 0.3, 1), left_now = r.rms(switched, 0.1, 0.3, 0);
   EXPECT_GT(right_then, 1000.0);
@@ -150,9 +152,9 @@ TEST(SoundPlacement, SideAndDistanceFromTheListener) {
     Vec3 source;
     float gain, pan;
   };
-  for (const Case& c : {Case{{0, 1.5f, 1}, 1.0f, 0.0f},      // close ahead: full and centred
-                        Case{{10, 1.5f, 0}, 0.2f, 1.0f},     // to the right, 10 m
-                        Case{{-20, 1.5f, 0}, 0.1f, -1.0f},   // to the left, 20 m
+  for (const Case& c : {Case{{0, 1.5f, 1}, 1.0f, 0.0f},                  // close ahead: full and centred
+                        Case{{10, 1.5f, 0}, 0.2f, 1.0f},                 // to the right, 10 m
+                        Case{{-20, 1.5f, 0}, 0.1f, -1.0f},               // to the left, 20 m
                         Case{{0, 1.5f, 70}, 2.0f / 70.0f * 0.5f, 0.0f},  // fading out
                         Case{{0, 1.5f, 90}, 0.0f, 0.0f}}) {
     const auto p = audio::placement(ear, c.source);

@@ -24,8 +24,7 @@ EmitterDesc one_shot_burst(int burst, float lifetime) {
 
 // Runs `seconds` of 60 Hz frames at a fixed pose.
 void run(ParticleSystem& s, float seconds, glm::quat rotation = identity_rotation()) {
-  for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i)
-    s.update(kFrame, kOrigin, rotation);
+  for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i) s.update(kFrame, kOrigin, rotation);
 }
 
 TEST(ParticleSystem, BurstOnFirstUpdateThenFinishedAfterLifetime) {

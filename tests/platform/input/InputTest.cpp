@@ -51,7 +51,7 @@ TEST(Input, KeyCodesAndNames) {
     const char* text;
     int code;
   };
-  const Case cases[] = {{"1", 49}, {"0", 48}, {"q", 113}, {"z", 122}, {"Tab", 9}, {"Escape", 27},
+  const Case cases[] = {{"1", 49},     {"0", 48},       {"q", 113},      {"z", 122},         {"Tab", 9}, {"Escape", 27},
                         {"Space", 32}, {"Mouse0", 323}, {"Mouse1", 324}, {"LeftShift", 304}, {"F1", 282}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

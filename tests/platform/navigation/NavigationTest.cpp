@@ -36,8 +36,7 @@ BakeResult bake_level(const std::vector<Box>& obstacles) {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
   append_box(vertices, indices, {0.0f, -0.5f, 0.0f}, {10.0f, 0.5f, 10.0f});
-  for (const Box& b : obstacles)
-    append_box(vertices, indices, b.center, b.half_extents, b.rotation());
+  for (const Box& b : obstacles) append_box(vertices, indices, b.center, b.half_extents, b.rotation());
   return NavigationMesh::bake(vertices, indices);
 }
 
@@ -71,11 +70,11 @@ class AroundObstacle : public ::testing::TestWithParam<ObstacleCase> {};
 
 // A wall across the floor with a gap at the +x end, and a large turned block in the middle:
 // the straight line from start to goal crosses both.
-INSTANTIATE_TEST_SUITE_P(
-    Navigation, AroundObstacle,
-    ::testing::Values(ObstacleCase{"wall_with_gap", {{-2.0f, 1.5f, 0.0f}, {8.0f, 1.5f, 0.25f}}},
-                      ObstacleCase{"turned_block", {{0.0f, 1.5f, 0.0f}, {3.0f, 1.5f, 3.0f}, 45.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Navigation, AroundObstacle,
+                         ::testing::Values(ObstacleCase{"wall_with_gap", {{-2.0f, 1.5f, 0.0f}, {8.0f, 1.5f, 0.25f}}},
+                                           ObstacleCase{"turned_block",
+                                                        {{0.0f, 1.5f, 0.0f}, {3.0f, 1.5f, 3.0f}, 45.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(AroundObstacle, AgentReachesGoalWithoutEnteringObstacle) {
   const Box obstacle = GetParam().obstacle;
@@ -90,12 +89,11 @@ TEST_P(AroundObstacle, AgentReachesGoalWithoutEnteringObstacle) {
   ASSERT_TRUE(crowd.set_destination(agent, goal));
 
   float deepest = -std::numeric_limits<float>::infinity();
-  const float t = run(crowd, {agent}, 30.0f, [&] {
-    deepest = std::max(deepest, obstacle.penetration(crowd.position(agent)));
-  });
+  const float t =
+      run(crowd, {agent}, 30.0f, [&] { deepest = std::max(deepest, obstacle.penetration(crowd.position(agent))); });
 
-  EXPECT_TRUE(crowd.arrived(agent)) << "after " << t << " s at "
-                                    << crowd.position(agent).x << ", " << crowd.position(agent).z;
+  EXPECT_TRUE(crowd.arrived(agent)) << "after " << t << " s at " << crowd.position(agent).x << ", "
+                                    << crowd.position(agent).z;
   EXPECT_LT(flat_distance(crowd.position(agent), goal), 0.15f);
   // Erosion keeps the agent a radius (0.5) clear; a quarter of that is still a clear miss.
   EXPECT_LT(deepest, -0.125f) << "the agent entered the obstacle";
@@ -305,21 +303,19 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Navigation, BadBakeInput,
-    ::testing::Values(
-        BadBake{"no_triangles", kQuad, {}, "no triangles"},
-        BadBake{"no_vertices", {}, {}, "no vertices"},
-        BadBake{"partial_triangle", kQuad, {0, 1, 2, 0}, "multiple of 3"},
-        BadBake{"index_out_of_range", kQuad, {0, 1, 4}, "outside"},
-        BadBake{"negative_index", kQuad, {0, -1, 2}, "outside"},
-        BadBake{"not_finite", {{0, 0, 0}, {0, 0, 5}, {5, 0, kNaN}}, {0, 1, 2}, "finite"},
-        // Wound clockwise seen from above: a ceiling, nothing to walk on.
-        BadBake{"only_downward_faces", kQuad, {0, 2, 1, 0, 3, 2}, "walkable"},
-        BadBake{"only_a_wall", {{0, 0, 0}, {0, 3, 0}, {5, 3, 0}}, {0, 1, 2}, "walkable"},
-        // At the default cell of 0.3: 50000 units is past the cells on a side, 400 x 400 past the
-        // cells in all, 100 x 100 and 2000 high past the voxels.
-        BadBake{"grid_too_long", {{0, 0, 0}, {0, 0, 1}, {50000, 0, 0}}, {0, 1, 2}, "4096 on a side"},
-        BadBake{"grid_too_large", {{0, 0, 0}, {0, 0, 400}, {400, 0, 0}}, {0, 1, 2}, "1048576 cells"},
-        BadBake{"grid_too_tall", {{0, 0, 0}, {0, 0, 100}, {100, 2000, 0}}, {0, 1, 2}, "16777216 voxels"}),
+    ::testing::Values(BadBake{"no_triangles", kQuad, {}, "no triangles"}, BadBake{"no_vertices", {}, {}, "no vertices"},
+                      BadBake{"partial_triangle", kQuad, {0, 1, 2, 0}, "multiple of 3"},
+                      BadBake{"index_out_of_range", kQuad, {0, 1, 4}, "outside"},
+                      BadBake{"negative_index", kQuad, {0, -1, 2}, "outside"},
+                      BadBake{"not_finite", {{0, 0, 0}, {0, 0, 5}, {5, 0, kNaN}}, {0, 1, 2}, "finite"},
+                      // Wound clockwise seen from above: a ceiling, nothing to walk on.
+                      BadBake{"only_downward_faces", kQuad, {0, 2, 1, 0, 3, 2}, "walkable"},
+                      BadBake{"only_a_wall", {{0, 0, 0}, {0, 3, 0}, {5, 3, 0}}, {0, 1, 2}, "walkable"},
+                      // At the default cell of 0.3: 50000 units is past the cells on a side, 400 x 400 past the
+                      // cells in all, 100 x 100 and 2000 high past the voxels.
+                      BadBake{"grid_too_long", {{0, 0, 0}, {0, 0, 1}, {50000, 0, 0}}, {0, 1, 2}, "4096 on a side"},
+                      BadBake{"grid_too_large", {{0, 0, 0}, {0, 0, 400}, {400, 0, 0}}, {0, 1, 2}, "1048576 cells"},
+                      BadBake{"grid_too_tall", {{0, 0, 0}, {0, 0, 100}, {100, 2000, 0}}, {0, 1, 2}, "16777216 voxels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(BadBakeInput, GivesAnErrorNotAMesh) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
 namespace horde::physics {
 namespace {
@@ -51,8 +51,9 @@ BodyId add_floor(PhysicsWorld& world, std::uint64_t user = 900, float bounciness
 // the floor.
 BodyId add_zombie(PhysicsWorld& world, glm::vec3 feet, std::uint64_t capsule_user = 1, std::uint64_t trigger_user = 2,
                   BodyKind kind = BodyKind::Kinematic) {
-  return world.add_body(body_of(kind, feet, {at(capsule_shape(0.4f, 1.8f, capsule_user), {0.0f, 0.9f, 0.0f}),
-                                             trigger(at(sphere_shape(1.0f, trigger_user), {0.0f, 1.2f, 0.0f}))}));
+  return world.add_body(body_of(kind, feet,
+                                {at(capsule_shape(0.4f, 1.8f, capsule_user), {0.0f, 0.9f, 0.0f}),
+                                 trigger(at(sphere_shape(1.0f, trigger_user), {0.0f, 1.2f, 0.0f}))}));
 }
 
 BodyId add_player(PhysicsWorld& world, glm::vec3 feet, std::uint64_t user = 100) {
@@ -135,10 +136,18 @@ TEST(PhysicsRayCast, FiltersAndLength) {
       {.name = "ignore-raycast layer", .blocker = true, .blocker_layer = kIgnoreRaysLayer, .hit_user = 1},
       {.name = "other layers block", .blocker = true, .blocker_layer = 5, .hit_user = 2},
       {.name = "trigger skipped", .blocker = true, .blocker_trigger = true, .hit_user = 1},
-      {.name = "trigger met when asked", .blocker = true, .blocker_trigger = true, .rays_hit_triggers = true, .hit_user = 2},
+      {.name = "trigger met when asked",
+       .blocker = true,
+       .blocker_trigger = true,
+       .rays_hit_triggers = true,
+       .hit_user = 2},
       {.name = "disabled blocker", .blocker = true, .blocker_disabled = true, .hit_user = 1},
-      {.name = "disabled trigger, triggers on", .blocker = true, .blocker_trigger = true, .blocker_disabled = true,
-       .rays_hit_triggers = true, .hit_user = 1},
+      {.name = "disabled trigger, triggers on",
+       .blocker = true,
+       .blocker_trigger = true,
+       .blocker_disabled = true,
+       .rays_hit_triggers = true,
+       .hit_user = 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +179,8 @@ TEST(PhysicsRayCast, MeetsEachShapeKindWhereItsDescriptionPutsIt) {
   field.rows = 3;
   field.cols = 4;
   field.cell_size = 2.0f;
-  field.heights = {0.0f, 1.0f, 2.0f, 0.0f,    // row 0 (z = 0)
-                   0.0f, 1.0f, 4.0f, 0.0f,    // row 1 (z = 2)
+  field.heights = {0.0f, 1.0f, 2.0f, 0.0f,  // row 0 (z = 0)
+                   0.0f, 1.0f, 4.0f, 0.0f,  // row 1 (z = 2)
                    0.0f, 1.0f, 2.0f, 0.0f};
   field.local_position = {10.0f, 0.0f, 10.0f};
   field.user = 7;
@@ -193,7 +202,11 @@ TEST(PhysicsRayCast, MeetsEachShapeKindWhereItsDescriptionPutsIt) {
   const float quarter = glm::radians(90.0f);
   const std::vector<Case> cases = {
       {"capsule top", capsule_shape(0.5f, 2.0f, 3), {1, 0, 0, 0}, {0.0f, 0.0f}, 1.0f},
-      {"capsule lying down", capsule_shape(0.5f, 2.0f, 3), glm::angleAxis(quarter, glm::vec3(0, 0, 1)), {0.4f, 0.0f}, 0.5f},
+      {"capsule lying down",
+       capsule_shape(0.5f, 2.0f, 3),
+       glm::angleAxis(quarter, glm::vec3(0, 0, 1)),
+       {0.4f, 0.0f},
+       0.5f},
       {"offset sphere", at(sphere_shape(0.5f, 4), {0.0f, 2.0f, 3.0f}), {1, 0, 0, 0}, {0.0f, 3.0f}, 2.5f},
       {"height field sample", field, {1, 0, 0, 0}, {14.0f, 12.0f}, 4.0f},
       {"height field between samples", field, {1, 0, 0, 0}, {11.0f, 11.0f}, 0.5f},
@@ -508,13 +521,13 @@ TEST(PhysicsOverlap, ReturnsEveryOverlappingShapeInBodyThenShapeOrder) {
   PhysicsWorld world({0.0f, 0.0f, 0.0f});
   // Created out of spatial order; a reused slot gives a later id to an earlier slot.
   const BodyId spare = world.add_body(body_of(BodyKind::Static, {40.0f, 0.0f, 0.0f}, {sphere_shape(0.5f)}));
-  const BodyId wall = world.add_body(body_of(BodyKind::Static, {0.0f, 0.0f, 0.0f},
-                                             {at(box_shape(glm::vec3(0.2f), 10), {0.8f, 0.0f, 0.0f}),
-                                              at(box_shape(glm::vec3(0.2f), 11), {9.0f, 0.0f, 0.0f}),
-                                              at(box_shape(glm::vec3(0.2f), 12), {-0.8f, 0.0f, 0.0f})}));
-  const BodyId rock = world.add_body(body_of(BodyKind::Dynamic, {0.0f, 0.0f, 0.0f},
-                                             {at(sphere_shape(0.2f, 20), {0.0f, 0.8f, 0.0f}),
-                                              at(sphere_shape(0.2f, 21), {0.0f, -0.8f, 0.0f})}));
+  const BodyId wall = world.add_body(body_of(
+      BodyKind::Static, {0.0f, 0.0f, 0.0f},
+      {at(box_shape(glm::vec3(0.2f), 10), {0.8f, 0.0f, 0.0f}), at(box_shape(glm::vec3(0.2f), 11), {9.0f, 0.0f, 0.0f}),
+       at(box_shape(glm::vec3(0.2f), 12), {-0.8f, 0.0f, 0.0f})}));
+  const BodyId rock = world.add_body(
+      body_of(BodyKind::Dynamic, {0.0f, 0.0f, 0.0f},
+              {at(sphere_shape(0.2f, 20), {0.0f, 0.8f, 0.0f}), at(sphere_shape(0.2f, 21), {0.0f, -0.8f, 0.0f})}));
   world.remove_body(spare);
   const BodyId marker = world.add_body(
       body_of(BodyKind::Kinematic, {0.0f, 0.0f, 0.5f}, {on_layer(trigger(sphere_shape(0.3f, 30)), kIgnoreRaysLayer)}));

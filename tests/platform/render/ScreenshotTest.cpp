@@ -16,11 +16,11 @@
 #include "frontend/Brightness.h"
 #include "platform/Camera.h"
 #include "platform/Graphics.h"
-#include "scene/RunningScene.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
 #include "support/GlDriver.h"
 #include "support/Play.h"
@@ -65,7 +65,9 @@ struct Image {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
         const Rgb a = at(x, y), b = other.at(x, y);
-        n += (std::abs(a.r - b.r) > threshold || std::abs(a.g - b.g) > threshold || std::abs(a.b - b.b) > threshold) ? 1 : 0;
+        n += (std::abs(a.r - b.r) > threshold || std::abs(a.g - b.g) > threshold || std::abs(a.b - b.b) > threshold)
+                 ? 1
+                 : 0;
       }
     }
     return n;
@@ -182,15 +184,20 @@ TEST_P(Screenshot, MainMenuShowsTitleAndButtonsAndStartOpensTheLevel) {
 
   const auto& title = session_->on<HudLabel>("Title");
   const auto t = rect_of(title.rect);
-  EXPECT_GT(menu.differing(world, t.position, t.position + t.size), t.size.x * t.size.y * 0.05f) << "the title's letters";
+  EXPECT_GT(menu.differing(world, t.position, t.position + t.size), t.size.x * t.size.y * 0.05f)
+      << "the title's letters";
   for (const char* name : {"StartButton", "QuitButton"}) {
     const auto r = rect_of(session_->on<Button>(name).rect);
     const float area = r.size.x * r.size.y;
     // A dark panel fills the button, light letters sit in its middle.
-    EXPECT_GT(menu.count(r.position + 6.0f, r.position + r.size - 6.0f, [](Rgb c) { return c.r + c.g + c.b < 240; }), area * 0.5f) << name;
+    EXPECT_GT(menu.count(r.position + 6.0f, r.position + r.size - 6.0f, [](Rgb c) { return c.r + c.g + c.b < 240; }),
+              area * 0.5f)
+        << name;
     const glm::vec2 centre = r.position + r.size * 0.5f;
     EXPECT_GT(menu.count(centre - r.size * glm::vec2(0.3f, 0.3f), centre + r.size * glm::vec2(0.3f, 0.3f),
-                         [](Rgb c) { return c.r > 200 && c.g > 200; }), 30) << name << "'s label";
+                         [](Rgb c) { return c.r > 200 && c.g > 200; }),
+              30)
+        << name << "'s label";
   }
   // The yard behind the menu: zombies stand left and right of the buttons.
   EXPECT_GT(world.count({0, kSize.y * 0.3f}, {kSize.x * 0.4f, kSize.y}, zombie_green), 500);
@@ -241,7 +248,8 @@ TEST_P(Screenshot, FirstLevelShowsHudCrosshairZombieAndWeapon) {
       auto* label = o->find<HudLabel>();
       if (!label || label->text.empty() || !shown_on_screen(*label)) continue;
       const auto r = rect_of(label->rect, size);
-      EXPECT_GT(level.differing(world, r.position, r.position + r.size), 20) << o->name() << " '" << label->text << "' at " << at;
+      EXPECT_GT(level.differing(world, r.position, r.position + r.size), 20)
+          << o->name() << " '" << label->text << "' at " << at;
       EXPECT_GE(r.position.x, 0.0f);
       EXPECT_LE(r.position.x + r.size.x, static_cast<float>(size.x));
       ++labels;
@@ -266,7 +274,8 @@ TEST_P(Screenshot, FiringShowsTheMuzzleFlash) {
   EXPECT_GT(renderer_->stats().particles, 0);
   const glm::vec2 muzzle = on_screen(session_->obj("KelesMuzzle").position());
   const glm::vec2 reach(kSize.y * 0.08f);
-  EXPECT_GT(shot.count(muzzle - reach, muzzle + reach, [](Rgb c) { return c.r > 230 && c.g > 200 && c.b + 40 < c.r; }), 100)
+  EXPECT_GT(shot.count(muzzle - reach, muzzle + reach, [](Rgb c) { return c.r > 230 && c.g > 200 && c.b + 40 < c.r; }),
+            100)
       << "flash-coloured pixels round the muzzle";
   EXPECT_GT(shot.differing(before, muzzle - reach, muzzle + reach), 20);
 }
@@ -282,12 +291,8 @@ TEST_P(Screenshot, EverySlotOfTheFirstLevelHoldsAVisibleWeapon) {
     bool (*colour)(Rgb);
   };
   const Slot slots[] = {
-      {Key::Alpha1, "Keles", rifle_wood},
-      {Key::Alpha2, "Alien", alien_glow},
-      {Key::Alpha3, "Lazer", laser_blue},
-      {Key::Q, "Pompali", rifle_wood},
-      {Key::Alpha4, "Sniper", gun_black},
-      {Key::Alpha5, "Bicak", blade_steel},
+      {Key::Alpha1, "Keles", rifle_wood}, {Key::Alpha2, "Alien", alien_glow}, {Key::Alpha3, "Lazer", laser_blue},
+      {Key::Q, "Pompali", rifle_wood},    {Key::Alpha4, "Sniper", gun_black}, {Key::Alpha5, "Bicak", blade_steel},
   };
   const glm::vec2 lower_right(kSize.x * 0.55f, kSize.y * 0.62f);
   const float area = (kSize.x - lower_right.x) * (kSize.y - lower_right.y);
@@ -310,7 +315,8 @@ TEST_P(Screenshot, EverySlotOfTheFirstLevelHoldsAVisibleWeapon) {
 TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   session_->runtime.open_scene(1);
   session_->frames(2);
-  for (int i = 0; i < 100; ++i) zombie_ahead(6.0f + static_cast<float>(i / 10) * 1.5f, -7.0f + static_cast<float>(i % 10) * 1.5f);
+  for (int i = 0; i < 100; ++i)
+    zombie_ahead(6.0f + static_cast<float>(i / 10) * 1.5f, -7.0f + static_cast<float>(i % 10) * 1.5f);
   zombie_ahead(-8.0f);  // behind the camera
   session_->frame();
 
@@ -358,10 +364,12 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
   const Image world = world_picture();
   save(world, "yard");
   // The hills' blue on the left, the sparks' yellow where they burn.
-  EXPECT_GT(world.count({0, kSize.y * 0.5f}, {kSize.x * 0.4f, kSize.y}, [](Rgb c) { return c.b > c.r + 60 && c.b > c.g + 30; }),
+  EXPECT_GT(world.count({0, kSize.y * 0.5f}, {kSize.x * 0.4f, kSize.y},
+                        [](Rgb c) { return c.b > c.r + 60 && c.b > c.g + 30; }),
             kSize.x * kSize.y / 20);
   const glm::vec2 sparks = on_screen(session_->obj("Sparks").position());
-  EXPECT_GT(world.count(sparks - 10.0f, sparks + 10.0f, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }), 200);
+  EXPECT_GT(world.count(sparks - 10.0f, sparks + 10.0f, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }),
+            200);
   EXPECT_GT(renderer_->stats().particles, 50);
 
   // Open the list with a click, then choose its last entry: the bound operation gets the index.
@@ -377,20 +385,23 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
   const auto high = UiDrawer::entry_rect(quality, 2, kSize);
   const Image open = full_picture();
   save(open, "yard_dropdown");
-  EXPECT_GT(open.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.5f) << "the open list";
+  EXPECT_GT(open.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.5f)
+      << "the open list";
   click(high.position + high.size * 0.5f);
   EXPECT_EQ(quality.selected, 2);
   EXPECT_EQ(session_->on<testing::CoreProbe>("Probe").value, 0) << "delivered at the start of the next frame";
   session_->frame();
   EXPECT_EQ(session_->on<testing::CoreProbe>("Probe").value, 2);
   const Image closed = full_picture();
-  EXPECT_LT(closed.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.05f) << "the list closed";
+  EXPECT_LT(closed.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.05f)
+      << "the list closed";
 
   // An image effect replaces the copy to the screen: here it turns the picture to negative.
   class Negative : public render::PostPass {
    public:
     explicit Negative(const GraphicsContext& context)
-        : pass_(context, "out vec4 o_colour;\nvoid main() { o_colour = vec4(1.0 - texture(u_image, v_uv).rgb, 1.0); }\n") {}
+        : pass_(context,
+                "out vec4 o_colour;\nvoid main() { o_colour = vec4(1.0 - texture(u_image, v_uv).rgb, 1.0); }\n") {}
     void draw(unsigned texture, glm::ivec2) override { pass_.draw(texture); }
     render::FullscreenPass pass_;
   };
@@ -406,7 +417,6 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
     EXPECT_NEAR(a.b + b.b, 255, 3);
   }
 }
-
 
 // Front end: quality levels, post-processing profiles, terrain, brightness, touch layout -------
 
@@ -434,7 +444,8 @@ double mean_channel(const Image& image, glm::ivec2 from, glm::ivec2 to, int chan
 TEST_P(Screenshot, EachQualityLevelCostsWhatItsNameSays) {
   session_->runtime.open_scene(1);
   session_->frames(3);  // the panel's set-up chooses the highest level
-  for (int i = 0; i < 30; ++i) zombie_ahead(6.0f + static_cast<float>(i / 6) * 2.0f, -5.0f + static_cast<float>(i % 6) * 2.0f);
+  for (int i = 0; i < 30; ++i)
+    zombie_ahead(6.0f + static_cast<float>(i / 6) * 2.0f, -5.0f + static_cast<float>(i % 6) * 2.0f);
   session_->frame();
   QualitySettings& quality = session_->runtime.quality();
   std::vector<Image> pictures;
@@ -484,7 +495,8 @@ TEST_P(Screenshot, PostProcessingProfilesChangeThePicture) {
   EXPECT_GT(mean_channel(looks[2], none, all, 2) - mean_channel(looks[2], none, all, 0),
             mean_channel(looks[0], none, all, 2) - mean_channel(looks[0], none, all, 0) + 10.0);
   // Noir: grey everywhere.
-  const int coloured = looks[3].count({0, 0}, kSize, [](Rgb c) { return std::abs(c.r - c.g) > 3 || std::abs(c.g - c.b) > 3; });
+  const int coloured =
+      looks[3].count({0, 0}, kSize, [](Rgb c) { return std::abs(c.r - c.g) > 3 || std::abs(c.g - c.b) > 3; });
   EXPECT_LT(coloured, kSize.x * kSize.y / 1000);
 }
 
@@ -502,7 +514,8 @@ TEST_P(Screenshot, TerrainDetailFollowsThePixelErrorAndTheDensity) {
   const auto coarse_stats = renderer_->stats();
   save(fine, "terrain_error_1px");
   save(coarse, "terrain_error_40px");
-  std::printf("terrain triangles drawn: %d at 1 px, %d at 40 px\n", fine_stats.terrain_triangles, coarse_stats.terrain_triangles);
+  std::printf("terrain triangles drawn: %d at 1 px, %d at 40 px\n", fine_stats.terrain_triangles,
+              coarse_stats.terrain_triangles);
   EXPECT_GT(fine_stats.terrain_triangles, 3 * coarse_stats.terrain_triangles);
   EXPECT_EQ(fine_stats.terrain_patches, coarse_stats.terrain_patches) << "the same patches, coarser";
   EXPECT_GT(coarse.differing(fine, {0, 0}, kSize, 12), kSize.x * kSize.y / 1000) << "the shape shows the coarser mesh";
@@ -561,7 +574,8 @@ TEST_P(Screenshot, TheTouchLayoutFitsAPhone) {
       const auto r = rect_of(button->rect, size);
       EXPECT_GT(layout.differing(world, r.position, r.position + r.size, 20), r.size.x * r.size.y * 0.2f) << o->name();
       // A thumb's size: at least 7 mm on a 6.5 cm tall phone screen.
-      EXPECT_GE(std::min(r.size.x, r.size.y), static_cast<float>(size.y) * 0.07f * (size.x * 9 >= size.y * 16 ? 1.0f : 0.75f))
+      EXPECT_GE(std::min(r.size.x, r.size.y),
+                static_cast<float>(size.y) * 0.07f * (size.x * 9 >= size.y * 16 ? 1.0f : 0.75f))
           << o->name();
       ++buttons;
     }
@@ -579,7 +593,8 @@ TEST(UiLayout, ElementsFitDesktopAndPhoneScreens) {
   testing::PlaySession session(HORDE_CONTENT_DIR);
   for (int index : {0, 1}) {
     session.runtime.open_scene(index);
-    for (const glm::ivec2 size : {glm::ivec2(1920, 1080), glm::ivec2(1280, 720), glm::ivec2(2340, 1080), glm::ivec2(1560, 720)}) {
+    for (const glm::ivec2 size :
+         {glm::ivec2(1920, 1080), glm::ivec2(1280, 720), glm::ivec2(2340, 1080), glm::ivec2(1560, 720)}) {
       std::vector<std::pair<const SceneObject*, UiDrawer::PixelRect>> buttons;
       for (const auto& o : session.runtime.scene()->objects()) {
         const UiRect* rect = nullptr;
@@ -587,7 +602,8 @@ TEST(UiLayout, ElementsFitDesktopAndPhoneScreens) {
         if (auto* b = o->find<Button>()) rect = &b->rect;
         if (auto* d = o->find<Dropdown>()) rect = &d->rect;
         if (!rect) continue;
-        const auto r = UiDrawer::place(rect->x, rect->y, rect->width, rect->height, rect->anchor_x, rect->anchor_y, size);
+        const auto r =
+            UiDrawer::place(rect->x, rect->y, rect->width, rect->height, rect->anchor_x, rect->anchor_y, size);
         const std::string where = o->name() + " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
         EXPECT_GE(r.position.x, 0.0f) << where;
         EXPECT_GE(r.position.y, 0.0f) << where;

@@ -144,7 +144,8 @@ TEST(ComponentRegistry, ASpawnedCopyCarriesEveryDeclaredField) {
   EXPECT_EQ(copy.find<Button>()->on_click[0].operation, "Bump");
   EXPECT_EQ(copy.find<Slider>()->field, "value");
   EXPECT_EQ(copy.find<Slider>()->target.try_get(), &original) << "the template's target, as a button's binding";
-  EXPECT_EQ(copy.find<PostProcessVolume>()->profile(), original.find<PostProcessProfile>()) << "the same profile, as a binding";
+  EXPECT_EQ(copy.find<PostProcessVolume>()->profile(), original.find<PostProcessProfile>())
+      << "the same profile, as a binding";
   EXPECT_EQ(copy.find<Terrain>()->heights(), original.find<Terrain>()->heights());
   EXPECT_EQ(copy.find<Terrain>()->applied_pixel_error(), 7.0f);
   EXPECT_EQ(copy.find<Terrain>()->applied_detail_density(), 0.4f);

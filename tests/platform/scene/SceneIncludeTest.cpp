@@ -20,7 +20,8 @@ constexpr const char* kRig = R"({
      "components": [{"type": "SoundSource", "clip": "beep"}],
      "behaviours": [{"class": "CoreProbe", "fields": {"other": "Anchor"}}]},
     {"include": "parts/gun.json", "position": [0.5, 0, 0]}]}})";
-constexpr const char* kGun = R"({"object": {"name": "Gun", "behaviours": [{"class": "CoreProbe", "fields": {"value": 7}}]}})";
+constexpr const char* kGun =
+    R"({"object": {"name": "Gun", "behaviours": [{"class": "CoreProbe", "fields": {"value": 7}}]}})";
 
 TEST(SceneInclude, IncludedObjectTakesTheEntrysKeysAndJoinsTheScene) {
   const TempDir dir;
@@ -58,33 +59,55 @@ TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
     const char* scene_objects;
     std::vector<std::string> expected;
   };
-  const std::string rig_bad_field = R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"value": "x"}}]}})";
+  const std::string rig_bad_field =
+      R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"value": "x"}}]}})";
   const Case cases[] = {
-      {"missing", {}, R"({"include": "nowhere.json", "name": "R"})",
+      {"missing",
+       {},
+       R"({"include": "nowhere.json", "name": "R"})",
        {"nowhere.json (included by ", "scene.json, object 'R')", "no such file"}},
-      {"malformed", {{"rig.json", "{\"object\": "}}, R"({"include": "rig.json"})",
+      {"malformed",
+       {{"rig.json", "{\"object\": "}},
+       R"({"include": "rig.json"})",
        {"rig.json (included by ", "not valid JSON"}},
-      {"no-object", {{"rig.json", R"({"objects": []})"}}, R"({"include": "rig.json"})",
+      {"no-object",
+       {{"rig.json", R"({"objects": []})"}},
+       R"({"include": "rig.json"})",
        {"rig.json (included by ", "unknown included file field 'objects'"}},
-      {"bad-field", {{"rig.json", rig_bad_field}}, R"({"include": "rig.json", "name": "R"})",
+      {"bad-field",
+       {{"rig.json", rig_bad_field}},
+       R"({"include": "rig.json", "name": "R"})",
        {"rig.json (included by ", "scene.json, object 'R')", "object 'R'", "field 'CoreProbe.value'"}},
-      {"bad-reference", {{"rig.json", R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"other": "Ghost"}}]}})"}},
-       R"({"include": "rig.json"})", {"rig.json (included by ", "object 'Rig'", "no object named 'Ghost'"}},
-      {"clip-of-the-scene", {{"rig.json", R"({"object": {"name": "Rig", "components": [{"type": "SoundSource", "clip": "boom"}]}})"}},
-       R"({"include": "rig.json"})", {"rig.json (included by ", "unknown clip 'boom'"}},
-      {"name-clash", {{"rig.json", R"({"object": {"name": "Rig", "children": [{"name": "Anchor"}]}})"}},
-       R"({"include": "rig.json"})", {"rig.json (included by ", "object 'Anchor'", "another object already has this name"}},
-      {"twice", {{"rig.json", R"({"object": {"name": "Rig", "children": [{"name": "Eye"}]}})"}},
+      {"bad-reference",
+       {{"rig.json",
+         R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"other": "Ghost"}}]}})"}},
+       R"({"include": "rig.json"})",
+       {"rig.json (included by ", "object 'Rig'", "no object named 'Ghost'"}},
+      {"clip-of-the-scene",
+       {{"rig.json", R"({"object": {"name": "Rig", "components": [{"type": "SoundSource", "clip": "boom"}]}})"}},
+       R"({"include": "rig.json"})",
+       {"rig.json (included by ", "unknown clip 'boom'"}},
+      {"name-clash",
+       {{"rig.json", R"({"object": {"name": "Rig", "children": [{"name": "Anchor"}]}})"}},
+       R"({"include": "rig.json"})",
+       {"rig.json (included by ", "object 'Anchor'", "another object already has this name"}},
+      {"twice",
+       {{"rig.json", R"({"object": {"name": "Rig", "children": [{"name": "Eye"}]}})"}},
        R"({"include": "rig.json", "name": "A"}, {"include": "rig.json", "name": "B"})",
        {"rig.json (included by ", "object 'Eye'", "another object already has this name"}},
-      {"entry-key", {{"rig.json", R"({"object": {"name": "Rig"}})"}}, R"({"include": "rig.json", "children": []})",
+      {"entry-key",
+       {{"rig.json", R"({"object": {"name": "Rig"}})"}},
+       R"({"include": "rig.json", "children": []})",
        {"scene.json", "unknown include field 'children'"}},
-      {"itself", {{"rig.json", R"({"object": {"name": "Rig", "children": [{"include": "rig.json"}]}})"}},
-       R"({"include": "rig.json"})", {"rig.json (included by ", "'rig.json' would include itself"}},
+      {"itself",
+       {{"rig.json", R"({"object": {"name": "Rig", "children": [{"include": "rig.json"}]}})"}},
+       R"({"include": "rig.json"})",
+       {"rig.json (included by ", "'rig.json' would include itself"}},
       {"cycle",
        {{"a.json", R"({"object": {"name": "A", "children": [{"include": "b.json"}]}})"},
         {"b.json", R"({"object": {"name": "B", "children": [{"include": "a.json"}]}})"}},
-       R"({"include": "a.json"})", {"b.json (included by ", "a.json (included by ", "'a.json' would include itself"}},
+       R"({"include": "a.json"})",
+       {"b.json (included by ", "a.json (included by ", "'a.json' would include itself"}},
       {"scene-itself", {}, R"({"include": "scene.json"})", {"scene.json", "'scene.json' would include itself"}},
   };
   auto rt = open_fixture("lifecycle.json");
@@ -93,7 +116,8 @@ TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     for (const auto& [name, text] : c.files) dir.write(name, text);
-    const auto scene = dir.write("scene.json", std::string(R"({"objects": [{"name": "Anchor"}, )") + c.scene_objects + "]}");
+    const auto scene =
+        dir.write("scene.json", std::string(R"({"objects": [{"name": "Anchor"}, )") + c.scene_objects + "]}");
     try {
       rt->open_scene_file(scene, 1);
       ADD_FAILURE() << "loaded a bad file";
@@ -110,7 +134,8 @@ TEST(SceneInclude, NestingStopsAtEightFiles) {
     SCOPED_TRACE(depth);
     const TempDir dir;
     for (int i = 1; i <= depth; ++i) {
-      const std::string child = i < depth ? R"(, "children": [{"include": "f)" + std::to_string(i + 1) + R"(.json"}])" : "";
+      const std::string child =
+          i < depth ? R"(, "children": [{"include": "f)" + std::to_string(i + 1) + R"(.json"}])" : "";
       dir.write("f" + std::to_string(i) + ".json",
                 R"({"object": {"name": "F)" + std::to_string(i) + "\"" + child + "}}");
     }

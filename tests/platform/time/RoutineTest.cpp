@@ -22,12 +22,10 @@ struct WakeCase {
 
 TEST(Routines, AWaitEndsInTheFirstFrameAfterItsTime) {
   const WakeCase cases[] = {
-      {0.1f, 0.25, 3},       // 0.25 has not passed at 0.2: frame 3, not 2
-      {0.1f, 0.2, 2},        // ends exactly on a frame boundary despite float frame lengths
-      {1.0f / 60.0f, 0.5, 30},
-      {0.02f, 1.0, 50},
-      {0.1f, 0.0, 1},        // zero: the next frame, never the one that started it
-      {0.1f, -1.0, 1},       // negative: the same as zero
+      {0.1f, 0.25, 3},  // 0.25 has not passed at 0.2: frame 3, not 2
+      {0.1f, 0.2, 2},   // ends exactly on a frame boundary despite float frame lengths
+      {1.0f / 60.0f, 0.5, 30}, {0.02f, 1.0, 50}, {0.1f, 0.0, 1},  // zero: the next frame, never the one that started it
+      {0.1f, -1.0, 1},                                            // negative: the same as zero
       {0.1f, 0.05, 1},
   };
   for (const auto& c : cases) {
@@ -78,7 +76,7 @@ TEST(Routines, TimeScaleZeroFreezesClockWaitsAndDelayedRemovalsButNotUpdates) {
   auto woke = std::make_shared<long long>(-1);
   const Clock* clock = &rt->clock();
   behaviour_on(*rt, "Root").on_create_fn = [=](CoreProbe& p) { p.start(wake_once(0.3, clock, woke)); };
-  run_frames(*rt, 1);  // now 0.1: the wait ends at 0.4
+  run_frames(*rt, 1);                                     // now 0.1: the wait ends at 0.4
   rt->scene()->remove(object_named(*rt, "Child"), 0.25);  // due at 0.35
   auto& root = behaviour_on(*rt, "Root");
 

@@ -32,7 +32,7 @@ TEST(SoundSources, PlayingAgainRestartsAndStopEnds) {
   beep.play();
   run_frames(*rt, 6, kDt);  // 0.3 s of the 0.5 s clip
   EXPECT_TRUE(beep.is_playing());
-  beep.play();              // from its beginning again
+  beep.play();  // from its beginning again
   run_frames(*rt, 6, kDt);
   EXPECT_TRUE(beep.is_playing());
   run_frames(*rt, 6, kDt);

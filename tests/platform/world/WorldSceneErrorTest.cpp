@@ -18,7 +18,8 @@ TEST(WorldSceneErrors, BadValuesNameTheObjectAndTheField) {
     const char* message;
   };
   const Case cases[] = {
-      {"capsule-height", R"({"type": "Collider", "shape": "capsule", "height": -2})", "(Collider).height", "must not be negative"},
+      {"capsule-height", R"({"type": "Collider", "shape": "capsule", "height": -2})", "(Collider).height",
+       "must not be negative"},
       {"box-size", R"({"type": "Collider", "size": [1, -1, 1]})", "(Collider).size", "must not be negative"},
       {"shape", R"({"type": "Collider", "shape": "cone"})", "(Collider).shape", "unknown shape 'cone'"},
       {"mass", R"({"type": "RigidBody", "mass": 0})", "(RigidBody).mass", ""},
@@ -28,9 +29,11 @@ TEST(WorldSceneErrors, BadValuesNameTheObjectAndTheField) {
       {"fov", R"({"type": "Camera", "fieldOfView": 190})", "(Camera).fieldOfView", "between 0 and 180"},
       {"mesh-shape", R"({"type": "Mesh", "shape": "torus"})", "(Mesh).shape", "unknown shape 'torus'"},
       {"mesh-colour", R"({"type": "Mesh", "colour": [1.5, 0, 0]})", "(Mesh).colour", "between 0 and 1"},
-      {"keys-backwards", R"({"type": "AnimationComponent", "states": {"a": {"tracks": [{"keys": [{"time": 1}, {"time": 0.5}]}]}}})",
+      {"keys-backwards",
+       R"({"type": "AnimationComponent", "states": {"a": {"tracks": [{"keys": [{"time": 1}, {"time": 0.5}]}]}}})",
        "keys", "must not go backwards"},
-      {"effect-lifetime", R"({"type": "ParticleEffect", "lifetimeMin": -1})", "(ParticleEffect).lifetimeMin", "must not be negative"},
+      {"effect-lifetime", R"({"type": "ParticleEffect", "lifetimeMin": -1})", "(ParticleEffect).lifetimeMin",
+       "must not be negative"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

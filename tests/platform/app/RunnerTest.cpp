@@ -1,51 +1,25 @@
 // The headless runner as a user starts it: the real executable on the shipped content.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 #include "support/CoreRuntime.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace horde::testing {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
-
-Outcome run_horde(const std::string& arguments) {
-  const std::string command = std::string(HORDE_EXE) + " " + arguments + " 2>&1";
-  Outcome out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out.output += buffer;
-  const int raw = ::pclose(pipe);
-  out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-std::vector<nlohmann::json> read_dumps(const std::filesystem::path& file) {
-  std::vector<nlohmann::json> dumps;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) dumps.push_back(nlohmann::json::parse(line));
-  return dumps;
-}
-
 TEST(Runner, RunsTheMenuAndAppendsOneDumpPerRequestAndAtTheEnd) {
   const TempDir dir;
   const auto dump = dir.file("menu.jsonl");
   const auto script = dir.write("menu-script.txt", "# a dump midway\nat 4 dump\n");
-  const Outcome out = run_horde("run --scene 0 --frames 10 --script " + script.string() + " --dump " + dump.string());
+  const Outcome out =
+      run_horde_with("run --scene 0 --frames 10 --script " + script.string() + " --dump " + dump.string());
   ASSERT_EQ(out.status, 0) << out.output;
-  const auto dumps = read_dumps(dump);
+  const auto dumps = read_json_lines(dump);
   ASSERT_EQ(dumps.size(), 2u);
   EXPECT_EQ(dumps[0]["frame"], 4);
   EXPECT_EQ(dumps[1]["frame"], 10);
@@ -80,7 +54,7 @@ TEST(Runner, RefusesBadInputWithAMessageAndNoRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Outcome out = run_horde(c.arguments);
+    const Outcome out = run_horde_with(c.arguments);
     EXPECT_EQ(out.status, c.status) << out.output;
     EXPECT_NE(out.output.find(c.message), std::string::npos) << out.output;
   }

@@ -11,37 +11,7 @@ class Alien : public Firearm {
  public:
   Alien() : Firearm(FirearmRows::Alien) {}
 
-  static void describe(ClassBuilder<Alien>& c) {
-    Fields<Alien>(c)
-        .animatorum()
-        .heading("AYARLAR")
-        .atesedebilirmi()
-        .iceridenatesetmesikligi()
-        .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .SarjorDegistirme()
-        .mermibitti()
-        .mermiekle()
-        .heading("EFEKTLER")
-        .AtesEffect()
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
-        .ToplamMermi()
-        .SarjorKapasite()
-        .KalanMermi()
-        .ToplamMermi_Text()
-        .KalanMermi_Text()
-        .darbegucu()
-        .Mermi_Cikis()
-        .Mermi();
-  }
+  static void describe(ClassBuilder<Alien>& c) { Fields<Alien>(c).automatic_firearm().Mermi_Cikis().Mermi(); }
 };
 
 }  // namespace horde

@@ -140,6 +140,37 @@ class HitScan::Fields {
   Fields& Mermi_Cikis() { return field("Mermi_Cikis", &C::Mermi_Cikis); }
   Fields& Mermi() { return field("Mermi", &C::Mermi); }
 
+  /// The list the automatic firearms (alien gun, laser gun, nah, shotgun) share field for field,
+  /// up to `darbegucu`; the two with a bullet visual go on with Mermi_Cikis and Mermi.
+  Fields& automatic_firearm() {
+    return animatorum()
+        .heading("AYARLAR")
+        .atesedebilirmi()
+        .iceridenatesetmesikligi()
+        .disaridanatesetmesiklik()
+        .menzil()
+        .heading("SESLER")
+        .atessesi()
+        .SarjorDegistirme()
+        .mermibitti()
+        .mermiekle()
+        .heading("EFEKTLER")
+        .AtesEffect()
+        .Mermizi()
+        .KanEffect()
+        .heading("DIGERLERI")
+        .benimcam()
+        .ekle()
+        .obje()
+        .heading("SILAH AYARLARI")
+        .ToplamMermi()
+        .SarjorKapasite()
+        .KalanMermi()
+        .ToplamMermi_Text()
+        .KalanMermi_Text()
+        .darbegucu();
+  }
+
  private:
   ClassBuilder<C>& c_;
 };

@@ -11,37 +11,7 @@ class Lazer : public Firearm {
  public:
   Lazer() : Firearm(FirearmRows::Lazer) {}
 
-  static void describe(ClassBuilder<Lazer>& c) {
-    Fields<Lazer>(c)
-        .animatorum()
-        .heading("AYARLAR")
-        .atesedebilirmi()
-        .iceridenatesetmesikligi()
-        .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .SarjorDegistirme()
-        .mermibitti()
-        .mermiekle()
-        .heading("EFEKTLER")
-        .AtesEffect()
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
-        .ToplamMermi()
-        .SarjorKapasite()
-        .KalanMermi()
-        .ToplamMermi_Text()
-        .KalanMermi_Text()
-        .darbegucu()
-        .Mermi_Cikis()
-        .Mermi();
-  }
+  static void describe(ClassBuilder<Lazer>& c) { Fields<Lazer>(c).automatic_firearm().Mermi_Cikis().Mermi(); }
 };
 
 }  // namespace horde

@@ -11,35 +11,7 @@ class nah : public Firearm {
  public:
   nah() : Firearm(FirearmRows::nah) {}
 
-  static void describe(ClassBuilder<nah>& c) {
-    Fields<nah>(c)
-        .animatorum()
-        .heading("AYARLAR")
-        .atesedebilirmi()
-        .iceridenatesetmesikligi()
-        .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .SarjorDegistirme()
-        .mermibitti()
-        .mermiekle()
-        .heading("EFEKTLER")
-        .AtesEffect()
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
-        .ToplamMermi()
-        .SarjorKapasite()
-        .KalanMermi()
-        .ToplamMermi_Text()
-        .KalanMermi_Text()
-        .darbegucu();
-  }
+  static void describe(ClassBuilder<nah>& c) { Fields<nah>(c).automatic_firearm(); }
 };
 
 }  // namespace horde

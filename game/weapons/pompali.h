@@ -11,35 +11,7 @@ class pompali : public Firearm {
  public:
   pompali() : Firearm(FirearmRows::pompali) {}
 
-  static void describe(ClassBuilder<pompali>& c) {
-    Fields<pompali>(c)
-        .animatorum()
-        .heading("AYARLAR")
-        .atesedebilirmi()
-        .iceridenatesetmesikligi()
-        .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .SarjorDegistirme()
-        .mermibitti()
-        .mermiekle()
-        .heading("EFEKTLER")
-        .AtesEffect()
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
-        .ToplamMermi()
-        .SarjorKapasite()
-        .KalanMermi()
-        .ToplamMermi_Text()
-        .KalanMermi_Text()
-        .darbegucu();
-  }
+  static void describe(ClassBuilder<pompali>& c) { Fields<pompali>(c).automatic_firearm(); }
 };
 
 }  // namespace horde

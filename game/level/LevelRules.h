@@ -4,6 +4,7 @@
 // both are written once here, over the fields of the controller C that uses them.
 
 #include <span>
+#include <string>
 
 #include "level/LevelController.h"
 #include "platform/Audio.h"
@@ -17,6 +18,29 @@ namespace horde {
 template <class C>
 class LevelRules : public LevelController {
  public:
+  /// The controller's damage value `which`. A value the controller does not declare (kontrol2
+  /// has no LazerGuc) ends the step as a missing reference does.
+  float guc(Guc which) const override {
+    const C& c = static_cast<const C&>(*this);
+    switch (which) {
+      case Guc::SniperGuc:
+        return c.SniperGuc;
+      case Guc::PompaliGuc:
+        return c.PompaliGuc;
+      case Guc::KelesGuc:
+        return c.KelesGuc;
+      case Guc::BicakGuc:
+        return c.BicakGuc;
+      case Guc::NahGuc:
+        return c.NahGuc;
+      case Guc::LazerGuc:
+        if constexpr (requires { c.LazerGuc; }) return c.LazerGuc;
+        break;
+    }
+    throw MissingReference(std::string(C::kTypeName) +
+                           " has no such damage value: its level arms no weapon that uses it");
+  }
+
   void DarbeAl() override {
     C& c = self();
     c.Hasaral->play();

@@ -37,24 +37,6 @@ void kontrol::on_update() {
   silah_sec(kSlotKeys);
 }
 
-float kontrol::guc(Guc which) const {
-  switch (which) {
-    case Guc::SniperGuc:
-      return SniperGuc;
-    case Guc::PompaliGuc:
-      return PompaliGuc;
-    case Guc::KelesGuc:
-      return KelesGuc;
-    case Guc::BicakGuc:
-      return BicakGuc;
-    case Guc::NahGuc:
-      return NahGuc;
-    case Guc::LazerGuc:
-      return LazerGuc;
-  }
-  return 0.0f;
-}
-
 void kontrol::AnaMenu() {
   time().set_scale(1.0f);
   load_scene(0);

@@ -48,11 +48,9 @@ class kontrol : public LevelRules<kontrol> {
   Ref<SceneObject> bomba;
   Ref<SceneObject> bomba_point;
 
-  // DarbeAl, skor_artis, Restartla, Cikis and NextGec come from LevelRules.
+  // DarbeAl, skor_artis, guc, Restartla, Cikis and NextGec come from LevelRules.
   void AnaMenu();
   void Restartla2();
-
-  float guc(Guc which) const override;
 
   static void describe(ClassBuilder<kontrol>& c) {
     c.field("qor", &kontrol::qor);

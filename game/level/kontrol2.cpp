@@ -25,24 +25,6 @@ void kontrol2::on_update() {
   if (keys.pressed(Key::Alpha0)) kazanan_ekrani(evet);
 }
 
-float kontrol2::guc(Guc which) const {
-  switch (which) {
-    case Guc::SniperGuc:
-      return SniperGuc;
-    case Guc::PompaliGuc:
-      return PompaliGuc;
-    case Guc::KelesGuc:
-      return KelesGuc;
-    case Guc::BicakGuc:
-      return BicakGuc;
-    case Guc::NahGuc:
-      return NahGuc;
-    case Guc::LazerGuc:
-      break;
-  }
-  throw MissingReference("kontrol2 has no LazerGuc: the second level arms no laser gun");
-}
-
 void kontrol2::AnaMenu() {
   time().set_scale(1.0f);
   set_pointer_visible(true);

@@ -43,11 +43,9 @@ class kontrol2 : public LevelRules<kontrol2> {
   Ref<SceneObject> bomba;
   Ref<SceneObject> bomba_point;
 
-  // DarbeAl, skor_artis, Restartla, Cikis and NextGec come from LevelRules.
+  // DarbeAl, skor_artis, guc, Restartla, Cikis and NextGec come from LevelRules.
   /// Time scale 1, the mouse pointer shown, the main menu.
   void AnaMenu();
-
-  float guc(Guc which) const override;
 
   static void describe(ClassBuilder<kontrol2>& c) {
     c.field("qor", &kontrol2::qor);

@@ -1,5 +1,6 @@
-// game/ stands on the platform's public headers and the standard library alone. Debian puts the
-// libraries' headers on the default include path, so only this test keeps a stray include out.
+// The layers of the tree, read off the #include lines. game/ stands on the platform's public
+// headers and the standard library alone; Debian puts the libraries' headers on the default
+// include path, so only these tests keep a stray include out.
 
 #include <gtest/gtest.h>
 
@@ -34,31 +35,45 @@ std::optional<Include> parse_include(const std::string& line) {
   return Include{line[i], line.substr(i + 1, end - i - 1)};
 }
 
-TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
-  const fs::path game = fs::path(HORDE_SOURCE_DIR) / "game";
+// Calls `visit(file, line_number, include)` for every #include of every .h and .cpp file under
+// `dir`; returns how many files it read.
+int for_each_include(const fs::path& dir, const std::function<void(const fs::path&, int, const Include&)>& visit) {
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(game)) {
-    if (!entry.is_regular_file()) continue;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const auto ext = entry.path().extension();
-    if (ext != ".h" && ext != ".cpp") continue;
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
     ++files;
     std::ifstream in(entry.path());
     int line_number = 0;
     for (std::string line; std::getline(in, line);) {
       ++line_number;
-      const auto include = parse_include(line);
-      if (!include) continue;
-      const std::string& name = include->name;
-      const std::string where = entry.path().string() + ":" + std::to_string(line_number) + ": " + name;
-      if (include->opener == '<') {
-        // Standard headers have neither a directory nor an extension.
-        EXPECT_TRUE(name.find('/') == std::string::npos && name.find('.') == std::string::npos) << where;
-      } else {
-        const bool platform = name.rfind("platform/", 0) == 0;
-        EXPECT_TRUE(platform || fs::exists(game / name) || fs::exists(entry.path().parent_path() / name)) << where;
-      }
+      if (const auto include = parse_include(line)) visit(entry.path(), line_number, *include);
     }
   }
+  return files;
+}
+
+std::string where(const fs::path& file, int line_number, const Include& include) {
+  return file.string() + ":" + std::to_string(line_number) + ": " + include.name;
+}
+
+// Standard headers have neither a directory nor an extension.
+bool standard_header(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find('.') == std::string::npos;
+}
+
+TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
+  const fs::path game = fs::path(HORDE_SOURCE_DIR) / "game";
+  const int files = for_each_include(game, [&](const fs::path& file, int line, const Include& include) {
+    const std::string& name = include.name;
+    if (include.opener == '<') {
+      EXPECT_TRUE(standard_header(name)) << where(file, line, include);
+    } else {
+      const bool platform = name.rfind("platform/", 0) == 0;
+      EXPECT_TRUE(platform || fs::exists(game / name) || fs::exists(file.parent_path() / name))
+          << where(file, line, include);
+    }
+  });
   EXPECT_GT(files, 0);
 }
 
@@ -67,25 +82,33 @@ TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
 // the platform hides.
 TEST(Layers, PublicHeadersIncludeOnlyTheContract) {
   const fs::path include_dir = fs::path(HORDE_SOURCE_DIR) / "platform" / "include";
+  const int files =
+      for_each_include(include_dir / "platform", [&](const fs::path& file, int line, const Include& include) {
+        const std::string& name = include.name;
+        if (include.opener == '<') {
+          EXPECT_TRUE(standard_header(name) || name.rfind("glm/", 0) == 0) << where(file, line, include);
+        } else {
+          EXPECT_TRUE(name.rfind("platform/", 0) == 0 && fs::exists(include_dir / name)) << where(file, line, include);
+        }
+      });
+  EXPECT_GT(files, 0);
+}
+
+// The JSON library and the scene loader's reading stay inside platform/scene/: the services
+// reach their components' fields only through the declarations, and never the app's internals.
+TEST(Layers, ServicesIncludeNeitherTheJsonLibraryNorTheLoaderNorTheApp) {
+  const fs::path platform = fs::path(HORDE_SOURCE_DIR) / "platform";
+  const char* services[] = {"physics", "navigation", "audio", "effects", "animation", "render", "ui", "input", "time"};
+  const std::set<std::string> loader = {"scene/JsonReader.h", "scene/Fields.h", "scene/SceneLoader.h", "scene/Dump.h"};
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(include_dir / "platform")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
-    std::ifstream in(entry.path());
-    int line_number = 0;
-    for (std::string line; std::getline(in, line);) {
-      ++line_number;
-      const auto include = parse_include(line);
-      if (!include) continue;
-      const std::string& name = include->name;
-      const std::string where = entry.path().string() + ":" + std::to_string(line_number) + ": " + name;
-      if (include->opener == '<') {
-        const bool standard = name.find('/') == std::string::npos && name.find('.') == std::string::npos;
-        EXPECT_TRUE(standard || name.rfind("glm/", 0) == 0) << where;
-      } else {
-        EXPECT_TRUE(name.rfind("platform/", 0) == 0 && fs::exists(include_dir / name)) << where;
-      }
-    }
+  for (const char* service : services) {
+    if (!fs::exists(platform / service)) continue;
+    files += for_each_include(platform / service, [&](const fs::path& file, int line, const Include& include) {
+      const std::string& name = include.name;
+      EXPECT_EQ(name.rfind("nlohmann/", 0), std::string::npos) << where(file, line, include);
+      EXPECT_EQ(loader.count(name), 0u) << where(file, line, include);
+      EXPECT_FALSE(include.opener == '"' && name.rfind("app/", 0) == 0) << where(file, line, include);
+    });
   }
   EXPECT_GT(files, 0);
 }
@@ -95,17 +118,12 @@ TEST(Layers, PublicHeadersIncludeOnlyTheContract) {
 TEST(Layers, GameFoldersDependOnEachOtherWithoutALoop) {
   const fs::path game = fs::path(HORDE_SOURCE_DIR) / "game";
   std::map<std::string, std::set<std::string>> uses;
-  for (const auto& entry : fs::recursive_directory_iterator(game)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string folder = fs::relative(entry.path(), game).begin()->string();
-    std::ifstream in(entry.path());
-    for (std::string line; std::getline(in, line);) {
-      const auto include = parse_include(line);
-      if (!include || include->opener != '"') continue;
-      const std::string other = include->name.substr(0, include->name.find('/'));
-      if (other != folder && other != "platform" && fs::is_directory(game / other)) uses[folder].insert(other);
-    }
-  }
+  for_each_include(game, [&](const fs::path& file, int, const Include& include) {
+    if (include.opener != '"') return;
+    const std::string folder = fs::relative(file, game).begin()->string();
+    const std::string other = include.name.substr(0, include.name.find('/'));
+    if (other != folder && other != "platform" && fs::is_directory(game / other)) uses[folder].insert(other);
+  });
   std::map<std::string, int> state;  // 1 on the path, 2 done
   std::vector<std::string> path;
   std::function<void(const std::string&)> visit = [&](const std::string& f) {

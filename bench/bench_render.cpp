@@ -74,6 +74,17 @@ std::unique_ptr<Runtime> level_with(int zombies) {
   return runtime;
 }
 
+// The timed loop: the world, the UI, the swap, and a finish so that each frame is paid in full.
+void draw_frames(benchmark::State& state, Stage& stage, Scene& scene) {
+  for (auto _ : state) {
+    stage.renderer->draw(scene, kSize);
+    stage.ui->draw(scene, kSize, 1.0f / 60.0f);
+    stage.context->swap();
+    stage.context->finish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_RenderFrame(benchmark::State& state) {
   Stage& stage = Stage::get();
   if (!stage.context) {
@@ -84,14 +95,8 @@ void BM_RenderFrame(benchmark::State& state) {
   stage.renderer->settings().shadows = state.range(1) != 0;
   auto runtime = level_with(zombies);
   Scene& scene = *runtime->scene();
-  for (auto _ : state) {
-    stage.renderer->draw(scene, kSize);
-    stage.ui->draw(scene, kSize, 1.0f / 60.0f);
-    stage.context->swap();
-    stage.context->finish();
-  }
+  draw_frames(state, stage, scene);
   const auto& stats = stage.renderer->stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["shapes"] = stats.instances;
   state.counters["culled"] = stats.culled;
@@ -120,14 +125,8 @@ void BM_QualityLevel(benchmark::State& state) {
   runtime->quality().set_level(level, true);
   stage.renderer->set_quality(&runtime->quality());
   Scene& scene = *runtime->scene();
-  for (auto _ : state) {
-    stage.renderer->draw(scene, kSize);
-    stage.ui->draw(scene, kSize, 1.0f / 60.0f);
-    stage.context->swap();
-    stage.context->finish();
-  }
+  draw_frames(state, stage, scene);
   const auto& stats = stage.renderer->stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["world_h"] = stats.world_size.y;
   state.counters["terrain_tris"] = stats.terrain_triangles;

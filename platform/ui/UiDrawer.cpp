@@ -16,6 +16,7 @@
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
+#include "scene/RunningScene.h"
 #include "ui/Screens.h"
 
 namespace horde::ui {
@@ -189,13 +190,8 @@ Button* UiDrawer::button_at(Scene& scene, glm::vec2 point, glm::ivec2 size) {
   return hit;
 }
 
-bool UiDrawer::screen_with_buttons(const Scene& scene) {
-  for (const auto& o : scene.objects()) {
-    if (!o->find<Button>() && !o->find<Dropdown>() && !o->find<Slider>()) continue;
-    if (shown(*o) && !in_touch_layout(*o)) return true;
-  }
-  return false;
-}
+// The runtime's own rule, so that the crosshair and the free pointer always agree.
+bool UiDrawer::screen_with_buttons(const Scene& scene) { return screen_with_buttons_up(RunningScene::of(scene)); }
 
 bool UiDrawer::playing(const Scene& scene) {
   const Camera* camera = render::Renderer::view_camera(scene);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
+#include "render/Renderer.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
@@ -92,29 +93,11 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   update_listener();
 }
 
-namespace {
-const Camera* camera_under(const SceneObject& o) {
-  if (o.active_in_scene()) {
-    if (const Camera* c = o.find<Camera>()) return c;
-  }
-  for (const SceneObject* child : o.children()) {
-    if (const Camera* c = camera_under(*child)) return c;
-  }
-  return nullptr;
-}
-}  // namespace
-
 void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
-  const Camera* camera = nullptr;
-  if (const SceneObject* player = scene_->find_with_tag("Player").try_get()) camera = camera_under(*player);
-  if (!camera) {
-    for (const auto& o : scene_->objects()) {
-      const Camera* c = o->active_in_scene() ? o->find<Camera>() : nullptr;
-      if (c && (!camera || c->depth > camera->depth)) camera = c;
-    }
-  }
+  // The player hears from where the picture is seen.
+  const Camera* camera = render::Renderer::view_camera(*scene_);
   if (!camera) return;
   listener_.present = true;
   listener_.position = camera->object().position();

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
-#include "render/Renderer.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "render/Renderer.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
@@ -281,22 +281,14 @@ void Runtime::frame(const FrameInput& in) {
   in_frame_ = true;
   enter(FramePhase::Input);
   input_.begin_frame();
-  for (const KeyEvent& k : in.keys) {
-    if (k.down)
-      input_.key_down(k.key);
-    else
-      input_.key_up(k.key);
-  }
+  const auto feed = [this](const std::vector<KeyEvent>& keys) {
+    for (const KeyEvent& k : keys) k.down ? input_.key_down(k.key) : input_.key_up(k.key);
+  };
+  feed(in.keys);
   if (in.before) in.before(*this);
   // On-screen buttons' keys, after the frame's own: the window pressed them before the frame.
-  std::vector<KeyEvent> button_keys;
-  button_keys.swap(queued_keys_);
-  for (const KeyEvent& k : button_keys) {
-    if (k.down)
-      input_.key_down(k.key);
-    else
-      input_.key_up(k.key);
-  }
+  feed(queued_keys_);
+  queued_keys_.clear();
   enter(FramePhase::Calls);
   deliver_calls();
   clock_.advance(in.dt);

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Runtime.h"
 #include "platform/Registry.h"
+#include "scene/SceneLoadError.h"
 
 namespace horde {
 

@@ -15,9 +15,10 @@ namespace horde {
 /// 106 MB.
 inline constexpr std::uintmax_t kMaxSoundFileBytes = 128u << 20;
 /// What the clips of one scene may come to together, counting every copy that includes bring
-/// in: their length, and the synthesiser's work (every layer's and note's sounding time).
+/// in: their length, and the synthesiser's work (every layer's and note's sounding time: up to
+/// a second of loading per 300 s of the costliest voice, where the shipped levels synthesise 35 s).
 inline constexpr double kMaxSceneClipSeconds = 1200.0;
-inline constexpr double kMaxSceneVoiceSeconds = 1200.0;
+inline constexpr double kMaxSceneVoiceSeconds = 300.0;
 
 /// The clips of a scene so far, against the bounds above.
 struct ClipTotals {

@@ -281,11 +281,18 @@ std::vector<BadInput> cases() {
 
       // The scene's totals count every copy an include makes.
       {"clip-seconds-over-includes",
-       includes(60, "songs.json"),
-       {"songs.json (included by ", "scene.json, object 'P1')", "clips.a", "1200 s of sound together"},
+       includes(60, "pauses.json"),
+       {"pauses.json (included by ", "scene.json, object 'P1')", "clips.a", "1200 s of sound together"},
        kBuild,
        {},
-       {{"songs.json", R"({"clips": {"a": )" + tune(599) + R"(, "b": )" + tune(599) + R"(}, "object": {"name": "S"}})"}}},
+       {{"pauses.json", R"({"clips": {"a": {"layers": [{"delay": 598, "duration": 1}]},
+                                     "b": {"layers": [{"delay": 598, "duration": 1}]}}, "object": {"name": "S"}})"}}},
+      {"clip-voices-over-includes",
+       includes(60, "song.json"),
+       {"song.json (included by ", "scene.json, object 'P1')", "clips.a", "300 s of layers and notes"},
+       kBuild,
+       {},
+       {{"song.json", R"({"clips": {"a": )" + tune(200) + R"(}, "object": {"name": "S"}})"}}},
       {"particles-over-includes",
        includes(51, "sparks.json"),
        {"scene.json", "object 'P50'", "500000 maxParticles together"},
@@ -321,7 +328,7 @@ std::vector<BadInput> cases() {
        {"scene.json", "field 'clips.drone'", "1000 layers", "256 at most"}},
       {"clip-voices",
        R"({"clips": {"drone": {"layers": [{"duration": 500}, {"duration": 500}, {"duration": 500}]}}, "objects": []})",
-       {"scene.json", "field 'clips.drone'", "more than 1200 s of layers and notes"}},
+       {"scene.json", "field 'clips.drone'", "more than 300 s of layers and notes"}},
       {"terrains", one(many(1000, "Hills", R"({"type": "Terrain", "resolution": 17})")),
        {"scene.json", "object 'Hills16'", "more than 16 terrains"}},
       {"terrain-samples", one(many(5, "Hills", R"({"type": "Terrain", "resolution": 513})")),
@@ -381,14 +388,14 @@ TEST(BadInput, TheBoundsThemselvesAreAccepted) {
   EXPECT_TRUE(rt->scene()->navigation().has_mesh());
 }
 
-// The scene-wide totals at their limits, includes' copies counted: sound from a WAV file and
-// from two copies of an included file (1200 s less the blips), a clip of 256 layers, 4096 rigid bodies of which
+// The scene-wide totals at their limits, includes' copies counted: 600 s from a WAV file and
+// 296 s synthesised by two copies of an included file, a clip of 256 layers, 4096 rigid bodies of which
 // 181 share one point (16290 overlapping pairs), four terrains of 513 x 513 samples.
 TEST(BadInput, TheSceneWideTotalsAtTheirLimitsLoad) {
   const TempDir content("horde-bad-input");
   content.write("build.json", kBuild);
   write_wav(content.file("long.wav"), 8000, 1, 600);
-  content.write("songs.json", R"({"clips": {"a": )" + tune(299) + R"(}, "object": {"name": "S"}})");
+  content.write("songs.json", R"({"clips": {"a": )" + tune(148) + R"(}, "object": {"name": "S"}})");
   std::string layers;
   for (int i = 0; i < 256; ++i) layers += std::string(i ? ", " : "") + R"({"duration": 0.01})";
   const std::string body = R"({"type": "Collider"}, {"type": "RigidBody"})";

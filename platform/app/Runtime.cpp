@@ -34,8 +34,7 @@ struct Runtime::QueuedCall {
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
       random_(options_.seed),
-      // Seed 1 keeps the stream the effects have always had; other seeds move it.
-      effect_seed_(0x9e3779b97f4a7c15ull ^ ((options_.seed - 1) * 0xbf58476d1ce4e5b9ull)) {
+      numbering_(options_.seed) {
   audio_ = audio::AudioDevice::open(options_.audio_device);
   const auto build = options_.content_dir / "build.json";
   LoadContext context;
@@ -271,10 +270,9 @@ void Runtime::queue_slider(const Slider& slider) {
   slider_writes_.push_back({slider.target, slider.class_name, slider.field, slider.value});
 }
 
-std::uint64_t Runtime::next_effect_seed() {
-  // Each effect copy gets its own stream, so that spawned effects do not look identical.
-  effect_seed_ = effect_seed_ * 6364136223846793005ull + 1442695040888963407ull;
-  return effect_seed_;
+void Runtime::slider_moved(const Slider& slider) {
+  if (!slider.setting.empty()) set_setting(slider.setting, slider.value);  // moves its twins too
+  queue_slider(slider);
 }
 
 void Runtime::frame(const FrameInput& in) {

@@ -23,7 +23,7 @@
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
-#include "scene/Dump.h"
+#include "app/StateDump.h"
 #include "scene/RunningScene.h"
 #include "ui/Screens.h"
 #include "ui/UiDrawer.h"

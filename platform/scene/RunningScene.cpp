@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Runtime.h"
+#include "scene/SceneHost.h"
 #include "navigation/SceneNavigation.h"
 #include "physics/ScenePhysics.h"
 #include "platform/Behaviour.h"
@@ -20,10 +20,10 @@
 
 namespace horde {
 
-RunningScene::RunningScene(Runtime& runtime, int build_index, const SceneSettings& settings)
-    : runtime_(&runtime),
+RunningScene::RunningScene(SceneHost& host, int build_index, const SceneSettings& settings)
+    : host_(&host),
       build_index_(build_index),
-      routines_(std::make_unique<RoutineScheduler>(runtime.clock())),
+      routines_(std::make_unique<RoutineScheduler>(host.clock())),
       physics_(std::make_unique<ScenePhysics>(*this, settings.physics)),
       navigation_(std::make_unique<SceneNavigation>(*this, settings.navigation)) {}
 
@@ -47,16 +47,16 @@ RunningScene::~RunningScene() {
 }
 
 Physics& RunningScene::physics() { return *physics_; }
-audio::AudioDevice& RunningScene::audio() { return runtime_->audio(); }
-const audio::Listener& RunningScene::listener() const { return runtime_->listener(); }
+audio::AudioDevice& RunningScene::audio() { return host_->audio(); }
+const audio::Listener& RunningScene::listener() const { return host_->listener(); }
 void RunningScene::queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record) {
-  runtime_->queue_call(binding, argument, use_argument, record);
+  host_->queue_call(binding, argument, use_argument, record);
 }
-void RunningScene::note_ui_action(const UiAction& action) { runtime_->note_ui_action(action); }
+void RunningScene::note_ui_action(const UiAction& action) { host_->note_ui_action(action); }
 Navigation& RunningScene::navigation() { return *navigation_; }
 
 SceneObject& RunningScene::create_object(std::string name) {
-  auto object = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), std::move(name));
+  auto object = std::make_shared<SceneObject>(*this, host_->numbering().next_object_id(), std::move(name));
   objects_.push_back(object);
   if (started_) {
     object->started_ = true;
@@ -106,7 +106,7 @@ void RunningScene::on_active_changed(SceneObject& object, bool active) {
 
 SceneObject& RunningScene::clone_tree(const SceneObject& original, SceneObject* parent,
                                       std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
-  auto copy = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), original.name_);
+  auto copy = std::make_shared<SceneObject>(*this, host_->numbering().next_object_id(), original.name_);
   SceneObject& c = *copy;
   objects_.push_back(std::move(copy));
   map.emplace_back(&original, &c);
@@ -169,13 +169,13 @@ void RunningScene::remove(SceneObject& object, double delay) {
     pending_removals_.push_back(&object);
     return;
   }
-  delayed_removals_.push_back({runtime_->clock().now() + delay, object.weak_from_this()});
+  delayed_removals_.push_back({host_->clock().now() + delay, object.weak_from_this()});
   std::push_heap(delayed_removals_.begin(), delayed_removals_.end(),
                  [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; });
 }
 
 void RunningScene::apply_due_removals() {
-  const double now = runtime_->clock().now() + 1e-5;  // the routines' slack for float frame times
+  const double now = host_->clock().now() + 1e-5;  // the routines' slack for float frame times
   auto later = [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; };
   while (!delayed_removals_.empty() && delayed_removals_.front().due <= now) {
     std::pop_heap(delayed_removals_.begin(), delayed_removals_.end(), later);
@@ -285,7 +285,7 @@ void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
 }  // namespace horde
 
 namespace horde {
-void RunningScene::queue_key(Key key, bool down) { runtime_->queue_key(key, down); }
+void RunningScene::queue_key(Key key, bool down) { host_->queue_key(key, down); }
 
 void RunningScene::run_image_effects() {
   image_passes_.clear();
@@ -304,7 +304,6 @@ void RunningScene::run_image_effects() {
   render::set_image_pass_recorder(nullptr);
 }
 void RunningScene::slider_moved(const Slider& slider) {
-  if (!slider.setting.empty()) runtime_->set_setting(slider.setting, slider.value);  // moves its twins too
-  runtime_->queue_slider(slider);
+  host_->slider_moved(slider);
 }
 }  // namespace horde

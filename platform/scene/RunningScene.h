@@ -24,7 +24,7 @@ namespace audio {
 class AudioDevice;
 struct Listener;
 }  // namespace audio
-class Runtime;
+class SceneHost;
 class RoutineScheduler;
 class SceneNavigation;
 class ScenePhysics;
@@ -32,7 +32,7 @@ struct SceneSettings;
 
 class RunningScene final : public Scene {
  public:
-  RunningScene(Runtime& runtime, int build_index, const SceneSettings& settings);
+  RunningScene(SceneHost& host, int build_index, const SceneSettings& settings);
   ~RunningScene();
 
   /// The runtime's view of a scene a behaviour or component holds. Every scene is one.
@@ -50,7 +50,8 @@ class RunningScene final : public Scene {
   Navigation& navigation() override;
 
   // Building, by the loader and tests ------------------------------------------------------------
-  Runtime& runtime() const { return *runtime_; }
+  /// The program that runs the scene.
+  SceneHost& host() const { return *host_; }
   /// A new, active, empty object at the root.
   SceneObject& create_object(std::string name);
   /// Called once the loader has built every object: attaches and activates the roots.
@@ -70,17 +71,17 @@ class RunningScene final : public Scene {
   audio::AudioDevice& audio();
   /// Where the player hears from this frame.
   const audio::Listener& listener() const;
-  /// Queues a button or dropdown operation for the start of the next frame; see Runtime::queue_call.
+  /// Queues a button or dropdown operation for the start of the next frame; see SceneHost::queue_call.
   void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
   /// Runs the image effects of the view camera for this frame and keeps the passes they drew
   /// for the renderer (headless too, so their state is the same with or without a window).
   void run_image_effects();
   const std::vector<render::ImagePass>& image_passes() const { return image_passes_; }
-  /// An on-screen button's key edge; see Runtime::queue_key.
+  /// An on-screen button's key edge; see SceneHost::queue_key.
   void queue_key(Key key, bool down);
-  /// A slider moved: its shared setting and its field write; see Runtime::set_setting.
+  /// A slider moved: its shared setting and its field write; see SceneHost::slider_moved.
   void slider_moved(const Slider& slider);
-  /// Tells a replay what the player did to a control; see Runtime::note_ui_action.
+  /// Tells a replay what the player did to a control; see SceneHost::note_ui_action.
   void note_ui_action(const UiAction& action);
 
   // Hooks of objects, components and physics -----------------------------------------------------
@@ -105,7 +106,7 @@ class RunningScene final : public Scene {
   void destroy(SceneObject& object);
   void apply_due_removals();
 
-  Runtime* runtime_;
+  SceneHost* host_;
   int build_index_;
   bool started_ = false;
   std::vector<std::shared_ptr<SceneObject>> objects_;

@@ -53,6 +53,14 @@ json to_json(const Settings& s) {
 
 }  // namespace
 
+const SharedSetting* shared_setting(std::string_view name) {
+  static constexpr SharedSetting kShared[] = {{"brightness", Settings::kMinBrightness, Settings::kMaxBrightness}};
+  for (const SharedSetting& s : kShared) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
 std::filesystem::path settings_path() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())

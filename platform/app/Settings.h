@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace horde {
 
@@ -27,6 +28,14 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+
+/// A setting that scene sliders share with the settings screen (Slider::setting), with the
+/// screen's bounds; nullptr for a name the screen does not have.
+struct SharedSetting {
+  const char* name;
+  float minimum, maximum;
+};
+const SharedSetting* shared_setting(std::string_view name);
 
 /// $XDG_CONFIG_HOME/horde/settings.json, or ~/.config/horde/settings.json when the variable is
 /// unset or not absolute; empty when neither names a directory.

@@ -5,15 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
+#include "hooks/StepGuard.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
 #include "scene/SceneLoader.h"
-#include "scene/StepGuard.h"
 #include "ui/Screens.h"
 
 namespace horde {
@@ -96,7 +95,7 @@ void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
   // The player hears from where the picture is seen.
-  const Camera* camera = render::Renderer::view_camera(*scene_);
+  const Camera* camera = scene_->view_camera();
   if (!camera) return;
   listener_.present = true;
   listener_.position = camera->object().position();
@@ -229,14 +228,7 @@ void Runtime::queue_key(Key key, bool down) {
 }
 
 void Runtime::set_setting(const std::string& name, float value) {
-  bool found = false;
-  for (auto& [n, v] : settings_) {
-    if (n == name) {
-      v = value;
-      found = true;
-    }
-  }
-  if (!found) settings_.emplace_back(name, value);
+  settings_[name] = value;
   if (!in_frame_) setting_changes_.emplace_back(name, value);
   apply_settings_to_sliders();
 }
@@ -248,9 +240,7 @@ std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
 }
 
 std::optional<float> Runtime::setting(const std::string& name) const {
-  for (const auto& [n, v] : settings_) {
-    if (n == name) return v;
-  }
+  if (auto it = settings_.find(name); it != settings_.end()) return it->second;
   return std::nullopt;
 }
 
@@ -300,6 +290,8 @@ void Runtime::frame(const FrameInput& in) {
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    // The view camera is looked up afresh once the frame's game code has run.
+    s.forget_view_camera();
     update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());

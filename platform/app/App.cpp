@@ -13,7 +13,7 @@
 #include "app/Runtime.h"
 #include "app/Window.h"
 #include "platform/App.h"
-#include "scene/Dump.h"
+#include "app/StateDump.h"
 
 namespace horde {
 

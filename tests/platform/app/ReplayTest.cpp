@@ -10,7 +10,7 @@
 #include "app/Replay.h"
 #include "app/Runtime.h"
 #include "platform/Ui.h"
-#include "scene/Dump.h"
+#include "app/StateDump.h"
 #include "scene/RunningScene.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"

@@ -8,7 +8,7 @@ packages=(
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   libgl1-mesa-dri libegl1 libegl-mesa0
-  xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xvfb xauth xdotool x11-utils x11-apps imagemagick jq
   clang libclang-rt-14-dev
 )
 

@@ -5,15 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
+#include "hooks/StepGuard.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
 #include "scene/SceneLoader.h"
-#include "scene/StepGuard.h"
 #include "ui/Screens.h"
 
 namespace horde {
@@ -98,7 +97,7 @@ void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
   // The player hears from where the picture is seen.
-  const Camera* camera = render::Renderer::view_camera(*scene_);
+  const Camera* camera = scene_->view_camera();
   if (!camera) return;
   listener_.present = true;
   listener_.position = camera->object().position();
@@ -312,6 +311,8 @@ void Runtime::frame(const FrameInput& in) {
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    // The view camera is looked up afresh once the frame's game code has run.
+    s.forget_view_camera();
     update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());

@@ -16,6 +16,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "effects/ParticleState.h"
+#include "hooks/SceneHooks.h"
 #include "platform/Camera.h"
 #include "platform/Effects.h"
 #include "platform/Graphics.h"
@@ -28,7 +29,6 @@
 #include "render/GraphicsContext.h"
 #include "render/ImageEffectBackend.h"
 #include "render/Shader.h"
-#include "scene/RunningScene.h"
 
 namespace horde::render {
 
@@ -875,25 +875,6 @@ Renderer::~Renderer() {
 
 void Renderer::set_post_pass(std::unique_ptr<PostPass> pass) { impl_->post = std::move(pass); }
 
-const Camera* Renderer::view_camera(const Scene& scene) {
-  if (SceneObject* player = scene.find_with_tag("Player").try_get(); player && player->active_in_scene()) {
-    // Breadth-first, so the player's own camera wins over one deeper in its subtree.
-    std::vector<SceneObject*> queue{player};
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-      SceneObject* o = queue[i];
-      if (!o->active_in_scene()) continue;
-      if (auto* c = o->find<Camera>()) return c;
-      queue.insert(queue.end(), o->children().begin(), o->children().end());
-    }
-  }
-  const Camera* best = nullptr;
-  for (const auto& o : scene.objects()) {
-    if (!o->active_in_scene()) continue;
-    if (auto* c = o->find<Camera>(); c && (!best || c->depth > best->depth)) best = c;
-  }
-  return best;
-}
-
 void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   Impl& m = *impl_;
   stats_ = {};
@@ -912,7 +893,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   m.particle_data.clear();
   m.hand_particles.clear();
 
-  const Camera* camera = view_camera(scene);
+  const Camera* camera = SceneHooks::of(scene).view_camera();
   const glm::vec3 fog = settings_.fog_colour;
   const glm::vec3 sky = glm::pow(fog, glm::vec3(1.0f / 2.2f));
 
@@ -1279,7 +1260,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size) {
   }
   // The passes the camera's image effects asked for in this frame, one after the other.
   {
-    for (const ImagePass& pass : RunningScene::of(const_cast<Scene&>(scene)).image_passes()) {
+    for (const ImagePass& pass : SceneHooks::of(scene).image_passes()) {
       FullscreenPass* program = m.effect_pass(pass.shader);
       if (!program) continue;
       const int target = next_target();

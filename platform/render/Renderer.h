@@ -113,9 +113,6 @@ class Renderer {
   /// on screen in tests and for UI markers.
   const glm::mat4& view_projection() const { return view_projection_; }
 
-  /// The camera a scene is seen through, or nullptr (see the header comment).
-  static const Camera* view_camera(const Scene& scene);
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,9 +1,9 @@
 #include "platform/Behaviour.h"
 
+#include "hooks/StepGuard.h"
 #include "platform/Graphics.h"
 #include "scene/RunningScene.h"
 #include "scene/SceneHost.h"
-#include "scene/StepGuard.h"
 #include "time/RoutineScheduler.h"
 
 namespace horde {

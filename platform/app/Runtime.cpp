@@ -228,14 +228,7 @@ void Runtime::queue_key(Key key, bool down) {
 }
 
 void Runtime::set_setting(const std::string& name, float value) {
-  bool found = false;
-  for (auto& [n, v] : settings_) {
-    if (n == name) {
-      v = value;
-      found = true;
-    }
-  }
-  if (!found) settings_.emplace_back(name, value);
+  settings_[name] = value;
   if (!in_frame_) setting_changes_.emplace_back(name, value);
   apply_settings_to_sliders();
 }
@@ -247,9 +240,7 @@ std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
 }
 
 std::optional<float> Runtime::setting(const std::string& name) const {
-  for (const auto& [n, v] : settings_) {
-    if (n == name) return v;
-  }
+  if (auto it = settings_.find(name); it != settings_.end()) return it->second;
   return std::nullopt;
 }
 

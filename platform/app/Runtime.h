@@ -25,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/FirstPersonController.h"
@@ -209,7 +210,7 @@ class Runtime final : public SceneHost {
   std::vector<Key> button_keys_;
   struct SliderWrite;
   std::vector<SliderWrite> slider_writes_;
-  std::vector<std::pair<std::string, float>> settings_;
+  std::unordered_map<std::string, float> settings_;  // looked up on every set and every slider
   std::vector<std::pair<std::string, float>> setting_changes_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;

@@ -10,6 +10,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Scene.h"
+#include "render/DrawRegistry.h"
 #include "render/ImageEffectBackend.h"
 #include "scene/StepGuard.h"
 
@@ -76,6 +77,9 @@ class RunningScene final : public Scene {
   /// for the renderer (headless too, so their state is the same with or without a window).
   void run_image_effects();
   const std::vector<render::ImagePass>& image_passes() const { return image_passes_; }
+  /// What the renderer draws: the components that listed themselves as they attached.
+  render::DrawRegistry& drawables() { return drawables_; }
+  const render::DrawRegistry& drawables() const { return drawables_; }
   /// An on-screen button's key edge; see Runtime::queue_key.
   void queue_key(Key key, bool down);
   /// A slider moved: its shared setting and its field write; see Runtime::set_setting.
@@ -113,6 +117,7 @@ class RunningScene final : public Scene {
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;
+  render::DrawRegistry drawables_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

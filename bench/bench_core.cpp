@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "app/Runtime.h"
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
@@ -35,10 +35,11 @@ HORDE_REGISTER(BenchSleeper);
 
 namespace {
 
+const bench::ScratchDir* scratch = nullptr;  // made by main for this run
+
 std::unique_ptr<Runtime> open(const std::string& json) {
-  const auto file =
-      std::filesystem::temp_directory_path() / ("horde-bench-core-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(file) << json;
+  const auto file = scratch->path() / "scene.json";
+  if (!(std::ofstream(file) << json)) throw bench::Failure("cannot write " + file.string());
   auto runtime = std::make_unique<Runtime>(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
   runtime->open_scene_file(file, 0);
   std::filesystem::remove(file);
@@ -98,4 +99,10 @@ BENCHMARK(BM_SpawnAndRemoveCopies)->Arg(1000)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace horde
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return horde::bench::guarded_main("bench_core", [&] {
+    const horde::bench::ScratchDir dir("horde-bench-core");
+    horde::scratch = &dir;
+    return horde::bench::run_benchmarks("bench_core", argc, argv);
+  });
+}

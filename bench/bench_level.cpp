@@ -20,7 +20,6 @@
 //   bench_level --frames F --repeat R  frames per run (default 900, 15 s at 60 Hz), runs per case
 // Cases run interleaved, R rounds of every case, so that load on the machine spreads evenly.
 
-#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSupport.h"
 #include "FrameSummary.h"
 #include "app/Runtime.h"
 #include "enemies/dusman.h"
@@ -79,7 +79,12 @@ double thread_cpu_ms() {
 
 json read_json(const std::filesystem::path& file) {
   std::ifstream in(file);
-  return json::parse(in);
+  if (!in) throw bench::Failure("cannot read " + file.string());
+  try {
+    return json::parse(in);
+  } catch (const json::exception& e) {
+    throw bench::Failure(file.string() + ": " + e.what());
+  }
 }
 
 void strip_behaviours(json& objects) {
@@ -112,25 +117,21 @@ LevelPlan plan_of(const json& scene) {
       return {b["fields"]["dusmanlar"].get<std::vector<std::string>>(), b["fields"]["hedef_nokta"].get<std::string>()};
     }
   }
-  std::fprintf(stderr, "bench_level: the first level has no kontrol\n");
-  std::exit(1);
+  throw bench::Failure("the first level has no kontrol");
 }
 
-/// The first level with every behaviour stripped and a bare walker on each zombie template.
+/// The first level with every behaviour stripped and a bare walker on each zombie template,
+/// written beside `level` so that its includes and clip files resolve as the level's own do.
 std::filesystem::path write_world_only(const std::filesystem::path& level, const LevelPlan& plan) {
   json scene = read_json(level);
   strip_behaviours(scene["objects"]);
   for (const auto& name : plan.templates) {
     json* t = find_object(scene["objects"], name);
-    if (!t) {
-      std::fprintf(stderr, "bench_level: no template %s\n", name.c_str());
-      std::exit(1);
-    }
+    if (!t) throw bench::Failure("the first level has no zombie template " + name);
     (*t)["behaviours"] = json::array({{{"class", "BenchLevelWalker"}, {"fields", {{"target", plan.target}}}}});
   }
-  const auto file =
-      std::filesystem::temp_directory_path() / ("horde-bench-level-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(file) << scene.dump();
+  const auto file = level.parent_path() / "bench-world-only.json";
+  if (!(std::ofstream(file) << scene.dump())) throw bench::Failure("cannot write " + file.string());
   return file;
 }
 
@@ -155,20 +156,33 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
     runtime.open_scene(1);
   }
   Scene& scene = *runtime.scene();
-  SceneObject& target = *scene.find_by_name(plan.target).get();
-  SceneObject& player = *scene.find_with_tag("Player").get();
+  SceneObject* target_object = scene.find_by_name(plan.target).try_get();
+  SceneObject* player_object = scene.find_with_tag("Player").try_get();
+  if (!target_object || !player_object) throw bench::Failure("the first level has no " + plan.target + " or no Player");
+  SceneObject& target = *target_object;
+  SceneObject& player = *player_object;
   std::vector<SceneObject*> templates;
-  for (const auto& name : plan.templates) templates.push_back(scene.find_by_name(name).get());
+  for (const auto& name : plan.templates) {
+    templates.push_back(scene.find_by_name(name).try_get());
+    if (!templates.back()) throw bench::Failure("the first level has no zombie template " + name);
+  }
+  if (templates.empty()) throw bench::Failure("the first level's kontrol lists no zombie templates");
   if (!world_only) {
-    kontrol& k = *scene.find_with_tag("Anakontrolcu")->find<kontrol>();
-    k.Dusmancikmasuresi = 1.0e9f;
-    k.saglik = 1.0e9f;
+    SceneObject* controller = scene.find_with_tag("Anakontrolcu").try_get();
+    kontrol* k = controller ? controller->find<kontrol>() : nullptr;
+    if (!k) throw bench::Failure("the first level has no object tagged Anakontrolcu with a kontrol");
+    k->Dusmancikmasuresi = 1.0e9f;
+    k->saglik = 1.0e9f;
   }
   std::set<SceneObject*> spawned;
   for (int i = 0; i < zombies; ++i) {
-    SceneObject& z = scene.spawn(*templates[static_cast<std::size_t>(i % 3)],
+    SceneObject& z = scene.spawn(*templates[static_cast<std::size_t>(i) % templates.size()],
                                  target.position() + ring_position(i, zombies), identity_rotation());
-    if (!world_only) z.find<dusman>()->hedefbelirle(target);
+    if (!world_only) {
+      dusman* walker = z.find<dusman>();
+      if (!walker) throw bench::Failure("a zombie template has no dusman");
+      walker->hedefbelirle(target);
+    }
     spawned.insert(&z);
   }
 
@@ -193,18 +207,18 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   int frames = 900;
   int repeat = 2;
   std::vector<int> sizes;
   std::filesystem::path content = HORDE_CONTENT_DIR;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
-      frames = std::atoi(argv[++i]);
+      frames = bench::positive_option(argv[++i], "--frames");
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
-      repeat = std::atoi(argv[++i]);
+      repeat = bench::positive_option(argv[++i], "--repeat");
     else if (!std::strcmp(argv[i], "--zombies") && i + 1 < argc)
-      sizes.push_back(std::atoi(argv[++i]));
+      sizes.push_back(bench::positive_option(argv[++i], "--zombies"));
     else if (!std::strcmp(argv[i], "--content") && i + 1 < argc)
       content = argv[++i];
     else {
@@ -218,8 +232,23 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {100, 250, 500};
 
-  Runtime probe(RuntimeOptions{content, 1, false});
-  const auto level = probe.scene_file(1);
+  // The content is copied into this run's scratch folder, so the world-only level sits beside
+  // the files it includes and nothing is written into the checkout.
+  std::filesystem::path level;
+  {
+    const Runtime probe(RuntimeOptions{content, 1, false});
+    level = probe.scene_file(1).lexically_relative(content);
+  }
+  if (level.empty()) throw bench::Failure((content / "build.json").string() + " has no first level (build index 1)");
+  const bench::ScratchDir scratch("horde-bench-level");
+  std::error_code copied;
+  std::filesystem::copy(content, scratch.path(), std::filesystem::copy_options::recursive, copied);
+  if (copied) {
+    throw bench::Failure("cannot copy " + content.string() + " to " + scratch.path().string() + ": " +
+                         copied.message());
+  }
+  content = scratch.path();
+  level = content / level;
   const LevelPlan plan = plan_of(read_json(level));
   const auto world_only = write_world_only(level, plan);
 
@@ -235,7 +264,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::filesystem::remove(world_only);
 
   for (int n : sizes) {
     const Run& game = all[{n, false}];
@@ -247,4 +275,8 @@ int main(int argc, char** argv) {
                 world.frame_ms.size(), w.mean, w.p99, g.mean / w.mean, game.alive, game.game_over ? " GAME_OVER" : "");
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return bench::guarded_main("bench_level", [&] { return run_main(argc, argv); });
 }

@@ -7,6 +7,7 @@
 //   agents=N quality=Q mean_ms=X p99_ms=Y max_ms=Z
 // On a shared machine, interleave the cases so load spreads evenly over them:
 //   bench_navigation --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// `--frames F` shortens a wave (the tests' smoke run).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FrameSummary.h"
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
@@ -61,10 +63,7 @@ const Level& level() {
 
 const NavigationMesh& level_mesh() {
   static const BakeResult baked = NavigationMesh::bake(level().vertices, level().indices);
-  if (!baked) {
-    std::fprintf(stderr, "%s\n", baked.error.c_str());
-    std::abort();
-  }
+  if (!baked) throw bench::Failure("the level does not bake: " + baked.error);
   return *baked.mesh;
 }
 
@@ -100,7 +99,7 @@ double thread_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
-constexpr int kWaveFrames = 900;
+int wave_frames = 900;  // --frames
 constexpr float kDt = 1.0f / 60.0f;
 
 void BM_CrowdUpdate(benchmark::State& state) {
@@ -108,7 +107,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
   const int quality = static_cast<int>(state.range(1));
   const NavigationMesh& mesh = level_mesh();
   std::vector<double> frame_ms;
-  frame_ms.reserve(kWaveFrames * 4);
+  frame_ms.reserve(static_cast<std::size_t>(wave_frames) * 4);
 
   std::optional<Crowd> wave;
   for (auto _ : state) {
@@ -125,7 +124,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
       if (!id.is_null()) crowd.set_destination(id, {0.0f, 0.0f, 0.0f});
     }
     state.ResumeTiming();
-    for (int f = 0; f < kWaveFrames; ++f) {
+    for (int f = 0; f < wave_frames; ++f) {
       const double t0 = thread_cpu_ms();
       crowd.update(kDt);
       frame_ms.push_back(thread_cpu_ms() - t0);
@@ -150,15 +149,15 @@ BENCHMARK(BM_CrowdUpdate)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::printf("bake: %d polygons\n", level_mesh().polygon_count());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const auto& [key, frames] : all_frames()) {
-    const bench::FrameSummary s = bench::summarise(frames);
-    std::printf("agents=%d quality=%d mean_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", key.first, key.second, s.mean, s.p99,
-                s.max);
-  }
-  return 0;
+  return bench::guarded_main("bench_navigation", [&] {
+    if (auto frames = bench::take_option(argc, argv, "--frames")) wave_frames = bench::positive_option(*frames, "--frames");
+    std::printf("bake: %d polygons\n", level_mesh().polygon_count());
+    const int status = bench::run_benchmarks("bench_navigation", argc, argv);
+    for (const auto& [key, frames] : all_frames()) {
+      const bench::FrameSummary s = bench::summarise(frames);
+      std::printf("agents=%d quality=%d mean_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", key.first, key.second, s.mean, s.p99,
+                  s.max);
+    }
+    return status;
+  });
 }

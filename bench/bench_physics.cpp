@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "physics/PhysicsWorld.h"
 
 namespace {
@@ -120,4 +122,7 @@ BENCHMARK(BM_SphereOverlap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return horde::bench::guarded_main("bench_physics",
+                                    [&] { return horde::bench::run_benchmarks("bench_physics", argc, argv); });
+}

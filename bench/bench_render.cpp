@@ -6,6 +6,7 @@
 //   build/release/bench_render
 //   HORDE_GL=es build/release/bench_render
 //   build/release/bench_render --benchmark_filter=BM_QualityLevel   (frame time per quality level)
+//   --iterations N draws exactly N frames a case instead of 2 s of them (the tests' smoke run).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "app/Runtime.h"
 #include "platform/SceneObject.h"
 #include "render/GraphicsContext.h"
@@ -31,6 +33,7 @@ struct Stage {
   std::unique_ptr<render::GraphicsContext> context;
   std::unique_ptr<render::Renderer> renderer;
   std::unique_ptr<ui::UiDrawer> ui;
+  std::string error;  // why there is no context
 
   static Stage& get() {
     static Stage stage = [] {
@@ -42,9 +45,11 @@ struct Stage {
       options.vsync = false;
       const char* api = std::getenv("HORDE_GL");
       options.api = api && std::strcmp(api, "es") == 0 ? render::GlApi::es : render::GlApi::desktop_core;
-      std::string error;
-      s.context = render::GraphicsContext::open(options, &error);
-      if (!s.context) return s;
+      s.context = render::GraphicsContext::open(options, &s.error);
+      if (!s.context) {
+        s.error = "no GL context: " + s.error;
+        return s;
+      }
       std::printf("GL: %s\n", s.context->describe().c_str());
       s.renderer = std::make_unique<render::Renderer>(*s.context);
       s.ui = std::make_unique<ui::UiDrawer>(*s.context);
@@ -61,6 +66,7 @@ std::unique_ptr<Runtime> level_with(int zombies) {
   runtime->frame(FrameInput{1.0f / 60.0f});
   Scene& scene = *runtime->scene();
   SceneObject* walker = scene.find_by_name("ZombieWalker").try_get();
+  if (!walker) throw bench::Failure("the first level has no ZombieWalker to copy");
   const int per_row = 25;
   for (int i = 0; i < zombies; ++i) {
     const int row = i / per_row, column = i % per_row;
@@ -88,7 +94,7 @@ void draw_frames(benchmark::State& state, Stage& stage, Scene& scene) {
 void BM_RenderFrame(benchmark::State& state) {
   Stage& stage = Stage::get();
   if (!stage.context) {
-    state.SkipWithError("no GL context");
+    state.SkipWithError(stage.error.c_str());
     return;
   }
   const int zombies = static_cast<int>(state.range(0));
@@ -102,12 +108,6 @@ void BM_RenderFrame(benchmark::State& state) {
   state.counters["culled"] = stats.culled;
   state.SetLabel(std::to_string(zombies) + " zombies, shadows " + (state.range(1) ? "on" : "off"));
 }
-BENCHMARK(BM_RenderFrame)
-    ->ArgsProduct({{0, 100, 250, 500}, {1, 0}})
-    ->ArgNames({"zombies", "shadows"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
 
 // The same frame at each quality level with 0 to 500 zombies in view: each level above the
 // lowest spends more on shadows, pixels, distance and effects. Counters add the world image's
@@ -115,7 +115,7 @@ BENCHMARK(BM_RenderFrame)
 void BM_QualityLevel(benchmark::State& state) {
   Stage& stage = Stage::get();
   if (!stage.context) {
-    state.SkipWithError("no GL context");
+    state.SkipWithError(stage.error.c_str());
     return;
   }
   stage.renderer->settings().shadows = true;
@@ -136,13 +136,32 @@ void BM_QualityLevel(benchmark::State& state) {
                  std::to_string(zombies) + " zombies");
   stage.renderer->set_quality(nullptr);
 }
-BENCHMARK(BM_QualityLevel)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 100, 250, 500}})
-    ->ArgNames({"level", "zombies"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+// Each case draws for 2 s, or exactly `iterations` frames when asked.
+void register_cases(int iterations) {
+  auto timing = [iterations](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (iterations > 0)
+      b->Iterations(iterations);
+    else
+      b->MinTime(2.0);
+  };
+  timing(benchmark::RegisterBenchmark("BM_RenderFrame", BM_RenderFrame)
+             ->ArgsProduct({{0, 100, 250, 500}, {1, 0}})
+             ->ArgNames({"zombies", "shadows"}));
+  timing(benchmark::RegisterBenchmark("BM_QualityLevel", BM_QualityLevel)
+             ->ArgsProduct({{0, 1, 2, 3}, {0, 100, 250, 500}})
+             ->ArgNames({"level", "zombies"}));
+}
 
 }  // namespace
 }  // namespace horde
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  return horde::bench::guarded_main("bench_render", [&] {
+    int iterations = 0;
+    if (auto n = horde::bench::take_option(argc, argv, "--iterations"))
+      iterations = horde::bench::positive_option(*n, "--iterations");
+    horde::register_cases(iterations);
+    return horde::bench::run_benchmarks("bench_render", argc, argv);
+  });
+}

@@ -50,6 +50,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
+#include "BenchSupport.h"
 #include "FrameSummary.h"
 #include "app/Runtime.h"
 #include "navigation/Crowd.h"
@@ -232,13 +233,17 @@ struct Run {
 };
 
 Run run_case(const std::filesystem::path& dir, int agents, int quality, int frames, bool phases) {
-  const auto file = dir / ("world-" + std::to_string(agents) + "-" + std::to_string(quality) + ".json");
-  std::ofstream(file) << make_scene(agents, quality).dump();
+  // The case is the build's only scene, in this run's own scratch folder.
+  const std::string name = "world-" + std::to_string(agents) + "-" + std::to_string(quality) + ".json";
+  if (!(std::ofstream(dir / name) << make_scene(agents, quality).dump()))
+    throw bench::Failure("cannot write " + (dir / name).string());
+  if (!(std::ofstream(dir / "build.json") << json{{"scenes", {name}}}.dump()))
+    throw bench::Failure("cannot write " + (dir / "build.json").string());
   Run run;
   BenchWalker::trigger_begins = 0;
   Runtime runtime(RuntimeOptions{dir, 1, false});
   const auto t0 = std::chrono::steady_clock::now();
-  runtime.open_scene_file(file, 1);
+  runtime.open_scene(0);
   run.load_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.frame_ms.reserve(static_cast<std::size_t>(frames));
   constexpr float kDt = 1.0f / 60.0f;
@@ -268,7 +273,9 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
   run.run_p99.push_back(bench::summarise(run.frame_ms).p99);
   Scene& scene = *runtime.scene();
   SceneObject* player = scene.find_by_name("Player").try_get();
-  const BenchShooter& shooter = *player->find<BenchShooter>();
+  const BenchShooter* found = player ? player->find<BenchShooter>() : nullptr;
+  if (!found) throw bench::Failure("the world lost its Player and its BenchShooter");
+  const BenchShooter& shooter = *found;
   run.walker_hits = shooter.walker_hits;
   run.floor_hits = shooter.floor_hits;
   run.other_hits = shooter.other_hits;
@@ -597,7 +604,7 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
   int frames = 900;
   int repeat = 2;
   bool qualities = false;
@@ -610,13 +617,13 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--raw"))
       raw = true;
     else if (!std::strcmp(argv[i], "--agents") && i + 1 < argc)
-      only.push_back(std::atoi(argv[++i]));
+      only.push_back(bench::positive_option(argv[++i], "--agents"));
     else if (!std::strcmp(argv[i], "--phases"))
       phases = true;
     else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
-      frames = std::atoi(argv[++i]);
+      frames = bench::positive_option(argv[++i], "--frames");
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
-      repeat = std::atoi(argv[++i]);
+      repeat = bench::positive_option(argv[++i], "--repeat");
     else {
       std::fprintf(stderr,
                    "usage: bench_world [--raw | --qualities] [--phases] [--agents N]... [--frames F] [--repeat R]\n");
@@ -628,9 +635,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const auto dir = std::filesystem::temp_directory_path() / "horde-bench-world";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "build.json") << R"({"scenes": []})";
+  const bench::ScratchDir scratch("horde-bench-world");
+  const std::filesystem::path& dir = scratch.path();
 
   const int shipped = NavigationSettings{}.avoidance_quality;
   std::vector<std::pair<int, int>> cases = {{100, shipped}, {250, shipped}, {500, shipped}, {1000, shipped}};
@@ -694,4 +700,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  return bench::guarded_main("bench_world", [&] { return run_main(argc, argv); });
 }

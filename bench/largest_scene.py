@@ -5,12 +5,24 @@ build.json beside it, for measuring the runtime's peak memory on it:
     bench/largest_scene.py /tmp/largest
     HORDE_CONTENT=/tmp/largest /usr/bin/time -v build/release/horde run --scene 0 --frames 1
 
+or in one step, in a private scratch folder removed afterwards:
+
+    bench/largest_scene.py --measure build/release/horde [--frames F]
+
+which prints `largest_scene bytes=.. objects=.. load_and_run_s=.. peak_rss_mib=..` (the peak of
+the horde process alone). A failure prints one line and exits 1 (2 for a bad command line).
+
 The bounds are those of content/README.md ("Bounds"); the figure goes in the closing note of a
 change to them, never in a test.
 """
 import json
 import os
+import resource
+import shutil
+import subprocess
 import sys
+import tempfile
+import time
 
 MAX_FILE = 8 << 20
 CELL, CELL_HEIGHT = 0.3, 0.2
@@ -83,7 +95,53 @@ def main(out_dir):
         json.dump({"scenes": ["largest.json"]}, f)
     print(f"{out_dir}/largest.json: {len(text)} bytes, {len(objects)} objects, {components + 1} components, "
           f"{count} mesh vertices")
+    return len(text), len(objects)
+
+
+def measure(exe, frames):
+    """Writes the scene into a fresh scratch folder, runs it, and removes the folder."""
+    scratch = tempfile.mkdtemp(prefix="horde-bench-largest-")
+    try:
+        size, objects = main(scratch)
+        env = dict(os.environ, HORDE_CONTENT=scratch)
+        start = time.monotonic()
+        # Only this child is waited for here, so the children's peak is the horde process's own.
+        done = subprocess.run([exe, "run", "--scene", "0", "--frames", str(frames)], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        seconds = time.monotonic() - start
+        if done.returncode != 0:
+            last = (done.stderr.strip().splitlines() or ["no message"])[-1]
+            raise RuntimeError(f"{exe} exited with status {done.returncode}: {last}")
+        peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+        print(f"largest_scene bytes={size} objects={objects} frames={frames} load_and_run_s={seconds:.2f} "
+              f"peak_rss_mib={peak_mib:.1f}")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def cli(argv):
+    if len(argv) >= 2 and argv[0] == "--measure":
+        frames = 1
+        if len(argv) == 4 and argv[2] == "--frames" and argv[3].isdigit() and 1 <= int(argv[3]) <= 100000:
+            frames = int(argv[3])
+        elif len(argv) != 2:
+            print("usage: largest_scene.py DIR | --measure HORDE [--frames F]", file=sys.stderr)
+            return 2
+        if not os.access(argv[1], os.X_OK) or os.path.isdir(argv[1]):
+            print(f"largest_scene.py: {argv[1]} is not an executable file", file=sys.stderr)
+            return 2
+        measure(argv[1], frames)
+        return 0
+    if len(argv) > 1 or (argv and argv[0].startswith("-")):
+        print("usage: largest_scene.py DIR | --measure HORDE [--frames F]", file=sys.stderr)
+        return 2
+    main(argv[0] if argv else "build/largest")
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "build/largest")
+    try:
+        sys.exit(cli(sys.argv[1:]))
+    except Exception as e:  # one line, whatever went wrong
+        print(f"largest_scene.py: {' '.join(str(e).split())}", file=sys.stderr)
+        sys.exit(1)

@@ -5,15 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
+#include "hooks/StepGuard.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
 #include "scene/SceneLoader.h"
-#include "scene/StepGuard.h"
 #include "ui/Screens.h"
 
 namespace horde {
@@ -34,8 +33,7 @@ struct Runtime::QueuedCall {
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
       random_(options_.seed),
-      // Seed 1 keeps the stream the effects have always had; other seeds move it.
-      effect_seed_(0x9e3779b97f4a7c15ull ^ ((options_.seed - 1) * 0xbf58476d1ce4e5b9ull)) {
+      numbering_(options_.seed) {
   audio_ = audio::AudioDevice::open(options_.audio_device);
   const auto build = options_.content_dir / "build.json";
   LoadContext context;
@@ -97,7 +95,7 @@ void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
   // The player hears from where the picture is seen.
-  const Camera* camera = render::Renderer::view_camera(*scene_);
+  const Camera* camera = scene_->view_camera();
   if (!camera) return;
   listener_.present = true;
   listener_.position = camera->object().position();
@@ -230,14 +228,7 @@ void Runtime::queue_key(Key key, bool down) {
 }
 
 void Runtime::set_setting(const std::string& name, float value) {
-  bool found = false;
-  for (auto& [n, v] : settings_) {
-    if (n == name) {
-      v = value;
-      found = true;
-    }
-  }
-  if (!found) settings_.emplace_back(name, value);
+  settings_[name] = value;
   if (!in_frame_) setting_changes_.emplace_back(name, value);
   apply_settings_to_sliders();
 }
@@ -249,9 +240,7 @@ std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
 }
 
 std::optional<float> Runtime::setting(const std::string& name) const {
-  for (const auto& [n, v] : settings_) {
-    if (n == name) return v;
-  }
+  if (auto it = settings_.find(name); it != settings_.end()) return it->second;
   return std::nullopt;
 }
 
@@ -271,10 +260,9 @@ void Runtime::queue_slider(const Slider& slider) {
   slider_writes_.push_back({slider.target, slider.class_name, slider.field, slider.value});
 }
 
-std::uint64_t Runtime::next_effect_seed() {
-  // Each effect copy gets its own stream, so that spawned effects do not look identical.
-  effect_seed_ = effect_seed_ * 6364136223846793005ull + 1442695040888963407ull;
-  return effect_seed_;
+void Runtime::slider_moved(const Slider& slider) {
+  if (!slider.setting.empty()) set_setting(slider.setting, slider.value);  // moves its twins too
+  queue_slider(slider);
 }
 
 void Runtime::frame(const FrameInput& in) {
@@ -302,6 +290,8 @@ void Runtime::frame(const FrameInput& in) {
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    // The view camera is looked up afresh once the frame's game code has run.
+    s.forget_view_camera();
     update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());

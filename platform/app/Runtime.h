@@ -25,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/FirstPersonController.h"
@@ -33,6 +34,8 @@
 #include "platform/Graphics.h"
 #include "platform/Keys.h"
 #include "platform/Random.h"
+#include "scene/SceneHost.h"
+#include "scene/SceneLoadError.h"
 #include "time/FrameClock.h"
 #include "ui/UiAction.h"
 
@@ -44,12 +47,6 @@ namespace audio {
 class AudioDevice;
 }
 struct OperationBinding;
-
-/// A scene file that cannot be loaded; the message names the file, the object and the field.
-class SceneLoadError : public std::runtime_error {
- public:
-  explicit SceneLoadError(const std::string& what) : std::runtime_error(what) {}
-};
 
 struct RuntimeOptions {
   std::filesystem::path content_dir;  // holds build.json and the scene files
@@ -80,7 +77,7 @@ struct FrameInput {
 /// The steps of a frame, as a phase hook sees them begin (`Done` once the frame has ended).
 enum class FramePhase { Input, Calls, Physics, Behaviours, Routines, LateUpdate, EndFrame, SceneLoad, Done };
 
-class Runtime {
+class Runtime final : public SceneHost {
  public:
   explicit Runtime(RuntimeOptions options);
   ~Runtime();
@@ -94,15 +91,16 @@ class Runtime {
   /// by default, and then it costs one test per phase.
   void set_phase_hook(std::function<void(FramePhase)> hook) { phase_hook_ = std::move(hook); }
 
-  Clock& clock() { return clock_; }
+  Clock& clock() override { return clock_; }
   const Clock& clock() const { return clock_; }
   /// Read by behaviours; fed only through `frame` (and by tests of the input itself).
   InputFeed& input() { return input_; }
-  Random& random() { return random_; }
+  const Input& game_input() const override { return input_; }
+  Random& random() override { return random_; }
   /// The sound output: a device, or silence (headless runs and machines without sound).
-  audio::AudioDevice& audio() { return *audio_; }
+  audio::AudioDevice& audio() override { return *audio_; }
   /// The graphics quality levels; they outlive scene loads.
-  QualitySettings& quality() { return quality_; }
+  QualitySettings& quality() override { return quality_; }
 
   // Touch controls and on-screen keys ------------------------------------------------------------
   /// Shows or hides every touch-layout canvas (Canvas::touch_controls), now and in every scene
@@ -111,7 +109,7 @@ class Runtime {
   bool touch_controls() const { return touch_controls_; }
   /// A key edge from an on-screen button; it reaches the next frame's input right after that
   /// frame's own key edges (a press and release before one frame still counts as a press).
-  void queue_key(Key key, bool down);
+  void queue_key(Key key, bool down) override;
   /// Keys held down by on-screen buttons now (for the window's bookkeeping).
   const std::vector<Key>& keys_held_by_buttons() const { return button_keys_; }
 
@@ -124,19 +122,21 @@ class Runtime {
   std::vector<std::pair<std::string, float>> take_setting_changes();
   /// Queues a slider's write of its field for the start of the next frame.
   void queue_slider(const Slider& slider);
+  /// set_setting for the slider's shared setting, then queue_slider.
+  void slider_moved(const Slider& slider) override;
 
   // Scene management and application control --------------------------------------------------
   /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
   /// cannot be loaded is reported on stderr and the running scene stays.
-  void load_scene(int build_index);
+  void load_scene(int build_index) override;
   /// Asks for a fresh copy of the running scene.
-  void reload_scene();
+  void reload_scene() override;
   /// Build index of the running scene (-1 before the first load).
-  int active_scene_index() const;
-  void quit() { quit_requested_ = true; }
+  int active_scene_index() const override;
+  void quit() override { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
   /// The game's own wish for the pointer (see pointer_visible()).
-  void set_pointer_visible(bool visible) { pointer_requested_ = visible; }
+  void set_pointer_visible(bool visible) override { pointer_requested_ = visible; }
 
   /// Number of scenes in the build.
   int scene_count() const { return static_cast<int>(scene_files_.size()); }
@@ -154,7 +154,7 @@ class Runtime {
   /// Queues a button or dropdown operation for the start of the next frame. Called from
   /// outside a frame (by the window's UI) it is also told to the UI listener, unless `record`
   /// is false because the control's own action already was.
-  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
 
   // The pointer, the UI and replays ------------------------------------------------------------
   /// True while a screen with buttons is up or the game asked for the pointer: the window
@@ -165,25 +165,23 @@ class Runtime {
   bool screen_with_buttons() const { return screen_with_buttons_; }
   /// Told about every UI action taken from outside a frame (a recorder's place).
   void set_ui_listener(std::function<void(const UiAction&)> listener) { ui_listener_ = std::move(listener); }
-  void note_ui_action(const UiAction& action);
+  void note_ui_action(const UiAction& action) override;
   /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
   /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
   std::string apply_ui_action(const UiAction& action);
   /// Where sounds are heard from: the player's camera (the Camera under the object tagged
   /// "Player"), else the active camera of highest depth. Updated before sounds are placed
   /// each frame and when a scene opens.
-  const audio::Listener& listener() const { return listener_; }
+  const audio::Listener& listener() const override { return listener_; }
   /// The first-person controller's state, for tests.
   const FirstPersonController& controller() const { return controller_; }
 
   /// The last message of a refused load during play, if any.
   const std::optional<std::string>& last_load_error() const { return last_load_error_; }
 
-  // Numbering, per runtime so that two runtimes in one process agree on what a seed gives ------
-  /// A fresh scene-object id; ids stay unique across the scenes of one runtime.
-  std::uint32_t next_object_id() { return next_object_id_++; }
-  /// A fresh seed for a particle effect's own random stream, drawn from the runtime's seed.
-  std::uint64_t next_effect_seed();
+  /// Object ids and effect seeds, per runtime so that two runtimes in one process agree on what
+  /// a seed gives.
+  SceneNumbering& numbering() override { return numbering_; }
 
  private:
   void deliver_calls();
@@ -212,7 +210,7 @@ class Runtime {
   std::vector<Key> button_keys_;
   struct SliderWrite;
   std::vector<SliderWrite> slider_writes_;
-  std::vector<std::pair<std::string, float>> settings_;
+  std::unordered_map<std::string, float> settings_;  // looked up on every set and every slider
   std::vector<std::pair<std::string, float>> setting_changes_;
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
@@ -222,8 +220,7 @@ class Runtime {
   FirstPersonController controller_;
   audio::Listener listener_;
   std::function<void(const UiAction&)> ui_listener_;
-  std::uint32_t next_object_id_ = 1;
-  std::uint64_t effect_seed_;
+  SceneNumbering numbering_;
   std::function<void(FramePhase)> phase_hook_;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/Graphics.h"
 #include "platform/Mesh.h"
 #include "platform/SceneObject.h"
-#include "scene/RunningScene.h"
+#include "hooks/SceneHooks.h"
 
 namespace horde {
 
@@ -116,15 +116,15 @@ void Terrain::flush() {
 
 void Terrain::on_attach() {
   generate();
-  RunningScene::of(object().scene()).drawables().add(*this);
+  SceneHooks::of(object().scene()).drawables().add(*this);
 }
-void Terrain::on_detach() { RunningScene::of(object().scene()).drawables().remove(*this); }
+void Terrain::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
 
-void PostProcessVolume::on_attach() { RunningScene::of(object().scene()).drawables().add(*this); }
-void PostProcessVolume::on_detach() { RunningScene::of(object().scene()).drawables().remove(*this); }
+void PostProcessVolume::on_attach() { SceneHooks::of(object().scene()).drawables().add(*this); }
+void PostProcessVolume::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
 
-void Mesh::on_attach() { RunningScene::of(object().scene()).drawables().add(*this); }
-void Mesh::on_detach() { RunningScene::of(object().scene()).drawables().remove(*this); }
+void Mesh::on_attach() { SceneHooks::of(object().scene()).drawables().add(*this); }
+void Mesh::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
 
 void Terrain::generate() {
   serial_ = next_terrain_serial++;

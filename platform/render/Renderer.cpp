@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "effects/ParticleState.h"
+#include "hooks/SceneHooks.h"
 #include "platform/Camera.h"
 #include "platform/Effects.h"
 #include "platform/Graphics.h"
@@ -23,7 +24,6 @@
 #include "render/Passes.h"
 #include "render/ShaderFiles.h"
 #include "render/TerrainDraw.h"
-#include "scene/RunningScene.h"
 
 namespace horde::render {
 
@@ -261,25 +261,6 @@ Renderer::~Renderer() { set_shader_check({}); }
 
 void Renderer::set_post_pass(std::unique_ptr<PostPass> pass) { impl_->post = std::move(pass); }
 
-const Camera* Renderer::view_camera(const Scene& scene) {
-  if (SceneObject* player = scene.find_with_tag("Player").try_get(); player && player->active_in_scene()) {
-    // Breadth-first, so the player's own camera wins over one deeper in its subtree.
-    std::vector<SceneObject*> queue{player};
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-      SceneObject* o = queue[i];
-      if (!o->active_in_scene()) continue;
-      if (auto* c = o->find<Camera>()) return c;
-      queue.insert(queue.end(), o->children().begin(), o->children().end());
-    }
-  }
-  const Camera* best = nullptr;
-  for (const auto& o : scene.objects()) {
-    if (!o->active_in_scene()) continue;
-    if (auto* c = o->find<Camera>(); c && (!best || c->depth > best->depth)) best = c;
-  }
-  return best;
-}
-
 void Renderer::draw(const Scene& scene, glm::ivec2 size, const ViewOptions& options) {
   stats_ = {};
   Frame frame;
@@ -289,7 +270,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size, const ViewOptions& opti
   const float scale = std::clamp(frame.quality.render_scale, 0.1f, 2.0f);
   const glm::ivec2 world = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * scale)), glm::ivec2(1));
   stats_.world_size = world;
-  frame.view = view_of(view_camera(scene), options, frame.quality, settings_, world, screen);
+  frame.view = view_of(SceneHooks::of(scene).view_camera(), options, frame.quality, settings_, world, screen);
   frame.light = light_of(frame.view, settings_, frame.quality);
   view_projection_ = frame.view.view_projection;
   gather(scene, frame);
@@ -299,8 +280,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size, const ViewOptions& opti
 void Renderer::gather(const Scene& scene, Frame& f) {
   Impl& m = *impl_;
   m.list.clear();
-  const RunningScene& running = RunningScene::of(scene);
-  const DrawRegistry& registry = running.drawables();
+  const SceneHooks& hooks = SceneHooks::of(scene);
+  const DrawRegistry& registry = hooks.drawables();
   if (f.view.has_camera) {
     MeshGather meshes(m.shapes, f.view, f.light, f.quality, m.list, stats_);
     for (const Mesh* mesh : registry.meshes()) {
@@ -321,7 +302,7 @@ void Renderer::gather(const Scene& scene, Frame& f) {
     f.steps.push_back({m.list.grade, nullptr, nullptr});
     stats_.post_profile = m.list.grade->profile_name();
   }
-  for (const ImagePass& pass : running.image_passes()) {
+  for (const ImagePass& pass : hooks.image_passes()) {
     if (FullscreenPass* program = m.effects.program(pass.shader)) f.steps.push_back({nullptr, &pass, program});
   }
 }

@@ -7,7 +7,7 @@
 // world image scale, draw distance, particle and detail counts.
 //
 // A frame is a gather step, which builds the draw list from the components the scene
-// registered as they attached (render/DrawRegistry.h), then a fixed list of passes
+// registered as they attached (hooks/DrawRegistry.h), then a fixed list of passes
 // (render/Passes.h): shadow, world, sky, particles, weapon layer, grade, image effects,
 // present. The world goes straight to the screen when nothing comes after it; else into an
 // off-screen image that the grade and the image effects read, the last of them writing the
@@ -128,9 +128,6 @@ class Renderer {
   /// Projection times view of the last drawn frame (world to clip space), for placing things
   /// on screen in tests and for UI markers.
   const glm::mat4& view_projection() const { return view_projection_; }
-
-  /// The camera a scene is seen through, or nullptr (see the header comment).
-  static const Camera* view_camera(const Scene& scene);
 
  private:
   struct Impl;

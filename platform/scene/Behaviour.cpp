@@ -1,20 +1,20 @@
 #include "platform/Behaviour.h"
 
-#include "app/Runtime.h"
+#include "hooks/StepGuard.h"
 #include "platform/Graphics.h"
 #include "scene/RunningScene.h"
-#include "scene/StepGuard.h"
+#include "scene/SceneHost.h"
 #include "time/RoutineScheduler.h"
 
 namespace horde {
 
 Scene& Behaviour::scene() const { return object_->scene(); }
 namespace {
-Runtime& runtime_of(const SceneObject& o) { return RunningScene::of(o.scene()).runtime(); }
+SceneHost& runtime_of(const SceneObject& o) { return RunningScene::of(o.scene()).host(); }
 }  // namespace
 
 Clock& Behaviour::time() const { return runtime_of(*object_).clock(); }
-const Input& Behaviour::input() const { return runtime_of(*object_).input(); }
+const Input& Behaviour::input() const { return runtime_of(*object_).game_input(); }
 Random& Behaviour::random() const { return runtime_of(*object_).random(); }
 Physics& Behaviour::physics() const { return scene().physics(); }
 QualitySettings& Behaviour::quality() const { return runtime_of(*object_).quality(); }

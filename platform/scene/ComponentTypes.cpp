@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "animation/AnimationSet.h"
-#include "app/Runtime.h"
+#include "scene/SceneHost.h"
 #include "audio/SoundClip.h"
 #include "effects/ParticleState.h"
 #include "navigation/SceneNavigation.h"
@@ -300,7 +300,7 @@ void ParticleEffect::describe(ComponentBuilder<ParticleEffect>& c) {
   // Each copy gets its own stream, drawn from the runtime's seed, so that spawned effects do not
   // look identical and a run's seed decides them.
   c.on_copied([](ParticleEffect& copy, const ParticleEffect& original) {
-    copy.state_->build_copy(RunningScene::of(original.object().scene()).runtime().next_effect_seed());
+    copy.state_->build_copy(RunningScene::of(original.object().scene()).host().numbering().next_effect_seed());
   });
   c.state("plays", &ParticleEffect::play_count_);
   c.state("playing", &ParticleEffect::is_playing);

@@ -1,6 +1,5 @@
 #include "scene/Dump.h"
 
-#include "app/Runtime.h"
 #include "platform/Behaviour.h"
 #include "platform/Registry.h"
 #include "scene/ComponentRegistry.h"
@@ -45,20 +44,6 @@ Json dump_object(const SceneObject& o) {
       value[f.name] = std::move(field);
     }
     components.push_back(std::move(value));
-  }
-  return j;
-}
-
-Json dump_state(Runtime& runtime) {
-  Json j;
-  j["frame"] = runtime.clock().frame();
-  j["time"] = runtime.clock().now();
-  j["timeScale"] = detail::float_json(runtime.clock().scale());
-  j["scene"] = runtime.active_scene_index();
-  j["pointerVisible"] = runtime.pointer_visible();
-  auto& objects = j["objects"] = Json::array();
-  if (Scene* s = runtime.scene()) {
-    for (const auto& o : s->objects()) objects.push_back(dump_object(*o));
   }
   return j;
 }

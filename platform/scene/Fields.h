@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/Runtime.h"
 #include "platform/Registry.h"
+#include "scene/SceneLoadError.h"
 
 namespace horde {
 

@@ -3,11 +3,10 @@
 #include "platform/Camera.h"
 #include "platform/ImageEffect.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 
 #include <algorithm>
 
-#include "app/Runtime.h"
+#include "scene/SceneHost.h"
 #include "navigation/SceneNavigation.h"
 #include "physics/ScenePhysics.h"
 #include "platform/Behaviour.h"
@@ -20,10 +19,10 @@
 
 namespace horde {
 
-RunningScene::RunningScene(Runtime& runtime, int build_index, const SceneSettings& settings)
-    : runtime_(&runtime),
+RunningScene::RunningScene(SceneHost& host, int build_index, const SceneSettings& settings)
+    : host_(&host),
       build_index_(build_index),
-      routines_(std::make_unique<RoutineScheduler>(runtime.clock())),
+      routines_(std::make_unique<RoutineScheduler>(host.clock())),
       physics_(std::make_unique<ScenePhysics>(*this, settings.physics)),
       navigation_(std::make_unique<SceneNavigation>(*this, settings.navigation)) {}
 
@@ -47,16 +46,16 @@ RunningScene::~RunningScene() {
 }
 
 Physics& RunningScene::physics() { return *physics_; }
-audio::AudioDevice& RunningScene::audio() { return runtime_->audio(); }
-const audio::Listener& RunningScene::listener() const { return runtime_->listener(); }
+audio::AudioDevice& RunningScene::audio() { return host_->audio(); }
+const audio::Listener& RunningScene::listener() const { return host_->listener(); }
 void RunningScene::queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record) {
-  runtime_->queue_call(binding, argument, use_argument, record);
+  host_->queue_call(binding, argument, use_argument, record);
 }
-void RunningScene::note_ui_action(const UiAction& action) { runtime_->note_ui_action(action); }
+void RunningScene::note_ui_action(const UiAction& action) { host_->note_ui_action(action); }
 Navigation& RunningScene::navigation() { return *navigation_; }
 
 SceneObject& RunningScene::create_object(std::string name) {
-  auto object = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), std::move(name));
+  auto object = std::make_shared<SceneObject>(*this, host_->numbering().next_object_id(), std::move(name));
   objects_.push_back(object);
   if (started_) {
     object->started_ = true;
@@ -94,6 +93,7 @@ Ref<SceneObject> RunningScene::find_by_name(std::string_view name) const {
 void RunningScene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
 
 void RunningScene::on_active_changed(SceneObject& object, bool active) {
+  forget_view_camera();
   for (auto& c : object.components_) c->on_active_changed(active);
   if (active) return;
   routines_->end_routines_of(object);
@@ -106,7 +106,7 @@ void RunningScene::on_active_changed(SceneObject& object, bool active) {
 
 SceneObject& RunningScene::clone_tree(const SceneObject& original, SceneObject* parent,
                                       std::vector<std::pair<const SceneObject*, SceneObject*>>& map) {
-  auto copy = std::make_shared<SceneObject>(*this, runtime_->next_object_id(), original.name_);
+  auto copy = std::make_shared<SceneObject>(*this, host_->numbering().next_object_id(), original.name_);
   SceneObject& c = *copy;
   objects_.push_back(std::move(copy));
   map.emplace_back(&original, &c);
@@ -169,13 +169,13 @@ void RunningScene::remove(SceneObject& object, double delay) {
     pending_removals_.push_back(&object);
     return;
   }
-  delayed_removals_.push_back({runtime_->clock().now() + delay, object.weak_from_this()});
+  delayed_removals_.push_back({host_->clock().now() + delay, object.weak_from_this()});
   std::push_heap(delayed_removals_.begin(), delayed_removals_.end(),
                  [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; });
 }
 
 void RunningScene::apply_due_removals() {
-  const double now = runtime_->clock().now() + 1e-5;  // the routines' slack for float frame times
+  const double now = host_->clock().now() + 1e-5;  // the routines' slack for float frame times
   auto later = [](const DelayedRemoval& a, const DelayedRemoval& b) { return a.due > b.due; };
   while (!delayed_removals_.empty() && delayed_removals_.front().due <= now) {
     std::pop_heap(delayed_removals_.begin(), delayed_removals_.end(), later);
@@ -187,6 +187,7 @@ void RunningScene::apply_due_removals() {
 
 void RunningScene::destroy(SceneObject& object) {
   if (object.removed_) return;
+  forget_view_camera();
   // Children first: their components may refer to a rigid body up the tree.
   const std::vector<SceneObject*> children = object.children_;
   for (SceneObject* child : children) destroy(*child);
@@ -285,11 +286,41 @@ void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
 }  // namespace horde
 
 namespace horde {
-void RunningScene::queue_key(Key key, bool down) { runtime_->queue_key(key, down); }
+namespace {
+// The rule of SceneHooks::view_camera.
+const Camera* find_view_camera(const Scene& scene) {
+  if (SceneObject* player = scene.find_with_tag("Player").try_get(); player && player->active_in_scene()) {
+    // Breadth-first, so the player's own camera wins over one deeper in its subtree.
+    std::vector<SceneObject*> queue{player};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      SceneObject* o = queue[i];
+      if (!o->active_in_scene()) continue;
+      if (auto* c = o->find<Camera>()) return c;
+      queue.insert(queue.end(), o->children().begin(), o->children().end());
+    }
+  }
+  const Camera* best = nullptr;
+  for (const auto& o : scene.objects()) {
+    if (!o->active_in_scene()) continue;
+    if (auto* c = o->find<Camera>(); c && (!best || c->depth > best->depth)) best = c;
+  }
+  return best;
+}
+}  // namespace
+
+const Camera* RunningScene::view_camera() const {
+  if (view_camera_stale_) {
+    view_camera_ = find_view_camera(*this);
+    view_camera_stale_ = false;
+  }
+  return view_camera_;
+}
+
+void RunningScene::queue_key(Key key, bool down) { host_->queue_key(key, down); }
 
 void RunningScene::run_image_effects() {
   image_passes_.clear();
-  const Camera* camera = render::Renderer::view_camera(*this);
+  const Camera* camera = view_camera();
   if (!camera) return;
   render::set_image_pass_recorder(&image_passes_);
   int image = 0;
@@ -304,7 +335,6 @@ void RunningScene::run_image_effects() {
   render::set_image_pass_recorder(nullptr);
 }
 void RunningScene::slider_moved(const Slider& slider) {
-  if (!slider.setting.empty()) runtime_->set_setting(slider.setting, slider.value);  // moves its twins too
-  runtime_->queue_slider(slider);
+  host_->slider_moved(slider);
 }
 }  // namespace horde

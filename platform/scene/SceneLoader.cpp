@@ -4,7 +4,7 @@
 #include <deque>
 #include <map>
 
-#include "app/Runtime.h"
+#include "scene/SceneHost.h"
 #include "audio/SoundClip.h"
 #include "navigation/SceneNavigation.h"
 #include "platform/Behaviour.h"
@@ -116,7 +116,7 @@ struct PendingField {
 
 class Loader {
  public:
-  Loader(Runtime& runtime, const std::filesystem::path& file, int build_index)
+  Loader(SceneHost& runtime, const std::filesystem::path& file, int build_index)
       : runtime_(runtime), file_(file), build_index_(build_index) {
     base_.file = file.string();
     base_.directory = file.parent_path();
@@ -363,7 +363,7 @@ class Loader {
     }
   }
 
-  Runtime& runtime_;
+  SceneHost& runtime_;
   std::filesystem::path file_;
   int build_index_;
   LoadContext base_;
@@ -382,7 +382,7 @@ class Loader {
 
 }  // namespace
 
-std::unique_ptr<RunningScene> load_scene_file(Runtime& runtime, const std::filesystem::path& file, int build_index) {
+std::unique_ptr<RunningScene> load_scene_file(SceneHost& runtime, const std::filesystem::path& file, int build_index) {
   return Loader(runtime, file, build_index).load();
 }
 

@@ -1,43 +1,53 @@
 #!/usr/bin/env bash
 # Plays the real game in a real window through the windowing system's input, as a person
-# would: the main menu's Start button, a walk forward, a turn, two shots. Run under an X
-# server (the window test starts one with xvfb-run). Usage: drive_window.sh HORDE OUT_DIR
+# would: the main menu's Start button, a walk forward, a turn, two shots. Each step waits on
+# the game's own dumps (F9) for its effect before the next, so a loaded machine only makes it
+# slower. Run under an X server (the window test starts one with xvfb-run).
+# Usage: drive_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1
 out=$2
+here=$(dirname "$0")
+# shellcheck source=window_wait.sh
+. "$here/window_wait.sh"
 mkdir -p "$out"
 rm -f "$out/dump.jsonl" "$out/replay.jsonl"
-
-# Slow builds (the asan preset on a software renderer) get longer pauses.
-pace=${HORDE_TEST_PACE:-1}
-pause() { sleep "$(awk -v s="$1" -v p="$pace" 'BEGIN { print s * p }')"; }
 
 "$horde" --record "$out/replay.jsonl" --dump-on-exit "$out/dump.jsonl" --settings "$out/settings.json" \
   >"$out/horde.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
+window_wait_init $pid "$out/dump.jsonl"
 
-window=$(timeout 30 xdotool search --sync --name '^Horde$' | head -1)
-pause 2
+wait_for_window Horde
+# The menu is up and frames run once a dump says so.
+wait_dump '.scene == 0 and .pointerVisible' "the main menu with a free pointer" >/dev/null
 import -window root "$out/1-menu.png" 2>/dev/null || true
 
-# The Start button sits at the centre of the 1280 x 720 window.
+# The Start button sits at the centre of the 1280 x 720 window. A frame sees the pointer over
+# it before the click.
 xdotool mousemove --window "$window" 640 360
-pause 0.3
+dump_now >/dev/null
 xdotool click 1
-pause 3
+wait_dump '.scene == 1 and (.pointerVisible | not)' "the first level, pointer captured" >/dev/null
 import -window root "$out/2-level.png" 2>/dev/null || true
 
+# Walk until the player has gone three metres (the test checks the distance against W's recorded time).
 xdotool keydown w
-pause 1
+wait_dump "$(obj Player).position[2] > -7" "the player three metres forward" >/dev/null
 xdotool keyup w
-pause 0.5
+dump_now >/dev/null
+
 xdotool mousemove_relative -- 200 0
-pause 0.5
+wait_dump "$(obj Player).forward[0] > 0.3" "the player turned right" >/dev/null
+
+# Two shots, the second once the rifle may fire again (its next-shot time is in the dump).
 xdotool click 1
-pause 0.5
+shot=$(wait_dump "$(obj KelesKalanMermi).components[0].text == \"29\"" "the first shot")
+next=$(jq -r '[.objects[].behaviours[]? | select(.class == "keles") | .fields.iceridenatesetmesikligi][0]' <<<"$shot")
+wait_dump ".time > $next" "the rifle ready again" >/dev/null
 xdotool click 1
-pause 1
+wait_dump "$(obj KelesKalanMermi).components[0].text == \"28\"" "the second shot" >/dev/null
 import -window root "$out/3-after.png" 2>/dev/null || true
 
 kill -TERM $pid

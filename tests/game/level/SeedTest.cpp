@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scene/Dump.h"
+#include "app/StateDump.h"
 #include "support/Play.h"
 
 namespace horde::testing {

@@ -1,21 +1,24 @@
 // Fingers on the real window: SDL finger events, as a phone's screen sends them, reach the
 // touch layout's buttons through the window's own event loop (in this process, on SDL's
-// offscreen driver), and the recording plays back headless to the same state.
+// offscreen driver), and the recording plays back headless to the same state. Each step waits
+// on the game's own dumps (F9) for its effect before the next.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
 
 #include "app/Window.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WaitFor.h"
 #include "ui/UiDrawer.h"
 
 namespace horde::testing {
@@ -36,8 +39,6 @@ glm::vec2 button_centre(const std::string& name) {
   ADD_FAILURE() << "no button " << name;
   return {};
 }
-
-void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 void finger(SDL_FingerID id, bool down, glm::vec2 at) {
   SDL_Event e{};
@@ -65,16 +66,42 @@ double magazine(const nlohmann::json& dump) {
   return label ? std::stod(label->at("components")[0]["text"].get<std::string>()) : -1.0;
 }
 
+double z_of(const nlohmann::json& dump) {
+  const auto* player = dumped_object(dump, "Player");
+  return player ? player->at("position")[2].get<double>() : 0.0;
+}
+
+// The player's side: fingers and keys pushed into the window's event queue, each step awaited
+// in the game's dumps. `failure` says which wait ran out (the game is then told to quit).
+struct Player {
+  std::filesystem::path dump_file;
+  std::string failure;
+
+  // F9, then the dump it wrote.
+  std::optional<nlohmann::json> dump() {
+    const std::size_t before = complete_lines(dump_file);
+    key(SDLK_F9);
+    if (!wait_until([&] { return complete_lines(dump_file) > before; })) return std::nullopt;
+    return nlohmann::json::parse(line_of(dump_file, before));
+  }
+  // Dumps until one shows `ready`; that one, or nothing (and `failure` set) when the bound ran out.
+  std::optional<nlohmann::json> await(const std::function<bool(const nlohmann::json&)>& ready, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + state_wait_bound();
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto d = dump();
+      if (!d) break;
+      if (ready(*d)) return d;
+    }
+    failure = std::string("not seen in the dumps: ") + what;
+    return std::nullopt;
+  }
+};
+
 TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   const auto dir = scratch_dir() / "touch_window";
   std::filesystem::create_directories(dir);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-#if defined(__SANITIZE_ADDRESS__)
-  const double pace = 3.0;  // the sanitised game loads and draws more slowly
-#else
-  const double pace = 1.0;
-#endif
   WindowOptions options;
   options.content_dir = HORDE_CONTENT_DIR;
   options.scene = 1;
@@ -88,7 +115,8 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   std::ofstream(options.settings) << R"({"brightness": 1.5})";  // a player's saved brightness
 
   const glm::vec2 fire = button_centre("TouchFire"), forward = button_centre("TouchForward");
-  std::atomic<bool> done{false};
+  Player me{options.dump, {}};
+  nlohmann::json tapped;  // the dump after one finger tapped Fire
   std::thread player([&] {
     // Until the game's window is open (video is also opened briefly before, to probe the driver).
     auto window_open = [] {
@@ -98,45 +126,55 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
       }
       return false;
     };
-    while (!window_open()) pause(0.05);
-    pause(1.5 * pace);
-    // One finger on Fire, lifted; a dump.
-    finger(1, true, fire);
-    pause(0.3 * pace);
-    finger(1, false, fire);
-    pause(0.3 * pace);
-    key(SDLK_F9);
-    pause(0.3 * pace);
-    // Two fingers: walk forward and fire together.
-    finger(2, true, forward);
-    finger(3, true, fire);
-    pause(0.6 * pace);
-    finger(3, false, fire);
-    finger(2, false, forward);
-    pause(0.3 * pace);
+    auto run = [&] {
+      if (!wait_until(window_open)) {
+        me.failure = "the window never opened";
+        return;
+      }
+      if (!me.await([](const auto& d) { return d["scene"] == 1; }, "the first level running")) return;
+      // One finger on Fire, held until the rifle has fired, lifted.
+      finger(1, true, fire);
+      if (!me.await([](const auto& d) { return magazine(d) >= 0 && magazine(d) < 30; }, "a shot from Fire")) return;
+      finger(1, false, fire);
+      auto after = me.dump();
+      if (!after) return void(me.failure = "no dump after lifting the finger");
+      tapped = *after;
+      // Two fingers: walk forward and fire together, until both show.
+      finger(2, true, forward);
+      finger(3, true, fire);
+      const double shots_before = magazine(tapped);
+      if (!me.await([&](const auto& d) { return z_of(d) > -9.0 && magazine(d) < shots_before; },
+                    "a walk on Forward and a shot on Fire together"))
+        return;
+      finger(3, false, fire);
+      finger(2, false, forward);
+      if (!me.dump()) me.failure = "no dump after lifting both fingers";
+    };
+    run();
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    done = true;
   });
   const int status = run_windowed(options);
   player.join();
+  ASSERT_EQ(me.failure, "");
   ASSERT_EQ(status, 0);
-  ASSERT_TRUE(done);
 
   const auto dumps = read_json_lines(options.dump);
-  ASSERT_EQ(dumps.size(), 2u) << "one on F9, one on exit";
-  const auto* start = dumped_object(dumps[0], "Player");
+  ASSERT_GE(dumps.size(), 4u) << "the steps' dumps on F9, one on exit";
+  const auto* start = dumped_object(tapped, "Player");
   ASSERT_NE(start, nullptr);
-  EXPECT_LT(magazine(dumps[0]), 30) << "the finger on Fire fired the rifle";
-  EXPECT_GE(magazine(dumps[0]), 0);
+  EXPECT_LT(magazine(tapped), 30) << "the finger on Fire fired the rifle";
+  EXPECT_GE(magazine(tapped), 0);
   EXPECT_NEAR(start->at("position")[2].get<double>(), -10.0, 1e-3) << "one finger on Fire does not walk";
 
-  const auto* end = dumped_object(dumps[1], "Player");
+  const auto& last = dumps.back();
+  const auto* end = dumped_object(last, "Player");
+  ASSERT_NE(end, nullptr);
   EXPECT_GT(end->at("position")[2].get<double>(), -10.0 + 1.0) << "the finger on Forward walked";
-  EXPECT_LT(magazine(dumps[1]), magazine(dumps[0])) << "while the other fired";
-  EXPECT_EQ(dumps[1]["pointerVisible"], false) << "the layout is play, not a screen";
-  const auto* camera = dumped_object(dumps[1], "PlayerCamera");
+  EXPECT_LT(magazine(last), magazine(tapped)) << "while the other fired";
+  EXPECT_EQ(last["pointerVisible"], false) << "the layout is play, not a screen";
+  const auto* camera = dumped_object(last, "PlayerCamera");
   EXPECT_EQ(camera->at("behaviours")[0]["fields"]["brightness"], 1.5) << "the saved setting drives the effect";
 
   // The recording, played back headless, comes to the same state.
@@ -145,8 +183,8 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   const Outcome replayed = run_horde_with("run --replay " + options.record + " --dump " + again.string());
   ASSERT_EQ(replayed.status, 0) << replayed.output;
   const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), 2u);
-  EXPECT_EQ(replayed_dumps.back(), dumps.back());
+  ASSERT_EQ(replayed_dumps.size(), dumps.size());
+  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
 }
 
 }  // namespace

@@ -62,18 +62,14 @@ double held_seconds(const std::vector<nlohmann::json>& replay, const std::string
 TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   const auto out = scratch_dir() / "window";
   const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/drive_window.sh";
-#if defined(__SANITIZE_ADDRESS__)
-  const char* pace = "2";  // the sanitised game loads and draws more slowly: wait longer between steps
-#else
-  const char* pace = "1";
-#endif
-  const Outcome run =
-      run_command(std::string("env SDL_AUDIODRIVER=dummy HORDE_TEST_PACE=") + pace +
-                  " xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " + HORDE_EXE + " " + out.string());
+  // The script waits on the game's dumps for each step, with a generous bound of its own.
+  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' ") +
+                                  drive + " " + HORDE_EXE + " " + out.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
+  // The script's F9 dumps, then the one at exit.
   const auto dumps = read_json_lines(out / "dump.jsonl");
-  ASSERT_EQ(dumps.size(), 1u);
+  ASSERT_GE(dumps.size(), 2u);
   const auto& end = dumps.back();
   EXPECT_EQ(end["scene"], 1) << "the Start button did not start the first level";
   EXPECT_EQ(end["pointerVisible"], false) << "the pointer is captured while playing";
@@ -104,8 +100,8 @@ TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
       run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
   ASSERT_EQ(replayed.status, 0) << replayed.output;
   const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), 1u);
-  EXPECT_EQ(replayed_dumps.back(), end);
+  ASSERT_EQ(replayed_dumps.size(), dumps.size());
+  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/ClipDesc.h"
+#include "support/WaitFor.h"
 
 namespace horde::audio {
 namespace {
@@ -99,9 +100,7 @@ TEST(MixerAudio, DummyDriverPlaysStealsAndStops) {
   const Clip blip = beep(0.02f);
   const VoiceId once = device->play(blip, false, 1.0f);
   EXPECT_TRUE(device->voice_active(once));
-  for (int i = 0; i < 200 && device->voice_active(once); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(device->voice_active(once));
+  EXPECT_TRUE(horde::testing::wait_until([&] { return !device->voice_active(once); })) << "the one-shot never ended";
 
   // Releasing a clip stops its sounds; playing it again converts it afresh.
   const VoiceId again = device->play(loop, true, 1.0f);

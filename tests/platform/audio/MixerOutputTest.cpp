@@ -20,6 +20,7 @@
 #include "audio/ClipDesc.h"
 #include "audio/Placement.h"
 #include "support/CoreRuntime.h"
+#include "support/WaitFor.h"
 
 namespace horde {
 namespace {
@@ -52,8 +53,9 @@ struct Recording {
   }
 };
 
-// Plays the first level for `before` seconds, fires once, plays on for `after` seconds, all in
-// real time, with the mixer writing to a file.
+// Plays the first level until the mixer has written `before` seconds, fires once, and plays on
+// until it has written `after` seconds more, with the mixer writing to a file. Frames go at
+// about 60 a second; the file's length, not the wall clock, says when enough has been heard.
 Recording record_level(float music, float effects, double before, double after, const std::string& name) {
   const auto file = testing::scratch_dir() / (name + ".raw");
   std::filesystem::remove(file);
@@ -66,22 +68,28 @@ Recording record_level(float music, float effects, double before, double after, 
     runtime.audio().set_mix(1.0f, music, effects);
     runtime.open_scene(1);
     const auto frame = std::chrono::microseconds(16667);
-    auto play_for = [&](double seconds, std::vector<KeyEvent> first_keys) {
-      const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    auto written = [&] {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(file, ec);
+      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
+    };
+    auto play_until = [&](std::size_t frames, std::vector<KeyEvent> first_keys) {
       auto next = Clock::now();
-      while (Clock::now() < until) {
+      const bool heard = testing::wait_until([&] {
         FrameInput in(1.0f / 60.0f);
         in.keys = std::move(first_keys);
         first_keys.clear();
         runtime.frame(in);
         next += frame;
         std::this_thread::sleep_until(next);
-      }
+        return written() >= frames;
+      });
+      EXPECT_TRUE(heard) << "the mixer wrote " << written() << " of " << frames << " frames";
     };
-    play_for(before, {});
-    std::error_code ec;
-    out.shot_at = static_cast<std::size_t>(std::filesystem::file_size(file, ec) / kFrameBytes);
-    play_for(after, {{Key::Mouse0, true}, {Key::Mouse0, false}});
+    const auto seconds = [](double s) { return static_cast<std::size_t>(s * audio::kSampleRate); };
+    play_until(seconds(before), {});
+    out.shot_at = written();
+    play_until(out.shot_at + seconds(after), {{Key::Mouse0, true}, {Key::Mouse0, false}});
   }  // the device closes and the file is complete
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
@@ -124,12 +132,18 @@ TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
     d.layers = {tone};
     const audio::Clip clip = audio::synthesise(d);
     const auto voice = device->play(clip, true, 0.8f);
+    // Each placement is held until the mixer has written 0.4 s of it.
+    auto written = [&] {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(file, ec);
+      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
+    };
+    const std::size_t hold = static_cast<std::size_t>(0.4 * audio::kSampleRate);
     device->place(voice, 1.0f, 1.0f);  // hard right
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    std::error_code ec;
-    switched = static_cast<std::size_t>(std::filesystem::file_size(file, ec) / kFrameBytes);
+    ASSERT_TRUE(testing::wait_until([&] { return written() >= hold; }));
+    switched = written();
     device->place(voice, 0.5f, -1.0f);  // hard left, half as loud
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(testing::wait_until([&] { return written() >= switched + hold; }));
   }
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");

@@ -15,10 +15,10 @@ TEST(SceneLoad, CompletesAtTheEndOfTheFrameAndEndsTheOldScene) {
   root.on_create_fn = [ticks](CoreProbe& p) { p.start(count_ticks(0.05, ticks)); };
   int index_during_frame = -2;
   root.on_update_fn = [&](CoreProbe& p) {
-    if (p.updates == 2) RunningScene::of(p.scene_of()).runtime().load_scene(1);
+    if (p.updates == 2) RunningScene::of(p.scene_of()).host().load_scene(1);
   };
   behaviour_on(*rt, "Child").on_update_fn = [&](CoreProbe& p) {
-    if (p.updates == 2) index_during_frame = RunningScene::of(p.scene_of()).runtime().active_scene_index();
+    if (p.updates == 2) index_during_frame = RunningScene::of(p.scene_of()).host().active_scene_index();
   };
   run_frames(*rt, 1);
   Ref<SceneObject> old_root = object_named(*rt, "Root").ref();

@@ -15,7 +15,7 @@ class ParticleEffect;
 class PostProcessVolume;
 }  // namespace horde
 
-namespace horde::render {
+namespace horde {
 
 class DrawRegistry {
  public:
@@ -57,4 +57,4 @@ inline std::vector<const ParticleEffect*>& DrawRegistry::list<ParticleEffect>() 
 template <>
 inline std::vector<const PostProcessVolume*>& DrawRegistry::list<PostProcessVolume>() { return volumes_; }
 
-}  // namespace horde::render
+}  // namespace horde

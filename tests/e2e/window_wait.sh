@@ -1,0 +1,74 @@
+# Waiting on the game's own state from a script that drives a real window (source it). Nothing
+# here waits on the wall clock alone: each wait polls something the game makes (its window, a
+# line in its dump file) and gives up only after a generous bound, so a loaded machine makes a
+# test slower, never wrong.
+#
+#   window_wait_init PID DUMP_FILE   the game's process and its --dump-on-exit file
+#   wait_for_window TITLE            sets $window once a window of that exact title is mapped
+#   dump_now                         F9, then the dump it wrote (one JSON line) on stdout
+#   wait_dump JQ_FILTER [WHAT]       dumps until JQ_FILTER is true of one; that dump on stdout
+#   obj NAME                         a jq snippet: the dumped object named NAME
+#
+# HORDE_TEST_WAIT bounds each wait, in seconds (default 240). A wait that runs out, or a game
+# that exits meanwhile, ends the script with a line naming what was awaited. Call dump_now and
+# wait_dump as `x=$(...)` under `set -e` (or directly): their failure then ends the script.
+# Every F9 lands in the recording too, so a replay writes the same dumps.
+
+wait_bound=${HORDE_TEST_WAIT:-240}
+game_pid=
+dump_file=
+
+window_wait_init() {
+  game_pid=$1
+  dump_file=$2
+}
+
+_wait_fail() {
+  echo "window_wait: $*" >&2
+  exit 1
+}
+
+_alive() { kill -0 "$game_pid" 2>/dev/null; }
+
+_lines() { [ -f "$dump_file" ] && wc -l <"$dump_file" || echo 0; }
+
+wait_for_window() {
+  local deadline=$((SECONDS + wait_bound)) found
+  while :; do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "$found" ]; then
+      window=$found
+      return 0
+    fi
+    _alive || _wait_fail "the game exited before its window '$1' appeared"
+    [ $SECONDS -lt $deadline ] || _wait_fail "no window '$1' after ${wait_bound} s"
+    sleep 0.1
+  done
+}
+
+# The dump file gains complete lines only (the game writes a line and flushes it).
+dump_now() {
+  local before deadline=$((SECONDS + wait_bound))
+  before=$(_lines)
+  xdotool key F9
+  while [ "$(_lines)" -le "$before" ]; do
+    _alive || _wait_fail "the game exited while a dump was awaited"
+    [ $SECONDS -lt $deadline ] || _wait_fail "no dump ${wait_bound} s after F9"
+    sleep 0.05
+  done
+  sed -n "$((before + 1))p" "$dump_file"
+}
+
+wait_dump() {
+  local filter=$1 what=${2:-$1} deadline=$((SECONDS + wait_bound)) dump
+  while :; do
+    dump=$(dump_now) || exit 1
+    if [ "$(jq -r "$filter" <<<"$dump" 2>/dev/null)" = true ]; then
+      printf '%s\n' "$dump"
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || _wait_fail "not seen in ${wait_bound} s of dumps: $what"
+  done
+}
+
+obj() { printf '(.objects[] | select(.name == "%s"))' "$1"; }

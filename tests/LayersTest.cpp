@@ -3,7 +3,9 @@
 // include path, so only these tests keep a stray include out.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +113,93 @@ TEST(Layers, ServicesIncludeNeitherTheJsonLibraryNorTheLoaderNorTheApp) {
     });
   }
   EXPECT_GT(files, 0);
+}
+
+// The platform is a stack that points one way: math and the scene's hooks at the bottom, the services on
+// them, the scene on the services, the app on top. A folder includes its own headers, the
+// contract, and folders below it; services include each other only where listed here. A folder
+// missing from the table fails too, so a new one has to take its place in the stack.
+struct PlatformLayers {
+  std::map<std::string, int> level;
+  std::set<std::pair<std::string, std::string>> service_uses;  // service -> service it may include
+};
+
+PlatformLayers platform_layers() {
+  PlatformLayers layers;
+  layers.level["hooks"] = 0;
+  layers.level["math"] = 0;
+  for (const char* service :
+       {"time", "input", "physics", "navigation", "audio", "animation", "effects", "render", "ui"})
+    layers.level[service] = 1;
+  layers.level["scene"] = 2;
+  layers.level["app"] = 3;
+  layers.service_uses = {{"render", "effects"}, {"ui", "render"}};  // particles drawn; ImGui on the GL context
+  return layers;
+}
+
+// Every include of `root` (a tree laid out like platform/) that breaks the stack, one line each.
+std::vector<std::string> layer_violations(const fs::path& root, const PlatformLayers& layers) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (!entry.is_directory()) continue;
+    const std::string folder = entry.path().filename().string();
+    if (folder == "include") continue;  // the contract, which every layer may include
+    const auto own = layers.level.find(folder);
+    if (own == layers.level.end()) {
+      found.push_back(entry.path().string() + ": a platform folder with no place in the stack");
+      continue;
+    }
+    for_each_include(entry.path(), [&](const fs::path& file, int line, const Include& include) {
+      if (include.opener != '"') return;
+      const std::string other = include.name.substr(0, include.name.find('/'));
+      const auto below = layers.level.find(other);
+      if (other == folder || below == layers.level.end()) return;  // own header, contract or library
+      const bool down = below->second < own->second;
+      const bool allowed = down || layers.service_uses.count({folder, other}) > 0;
+      if (!allowed) found.push_back(where(file, line, include) + " (" + folder + " may not include " + other + ")");
+    });
+  }
+  return found;
+}
+
+TEST(Layers, EveryPlatformFolderIncludesOnlyTheLayersBelowIt) {
+  const fs::path platform = fs::path(HORDE_SOURCE_DIR) / "platform";
+  const PlatformLayers layers = platform_layers();
+  for (const std::string& v : layer_violations(platform, layers)) ADD_FAILURE() << v;
+  for (const auto& [folder, _] : layers.level) EXPECT_TRUE(fs::is_directory(platform / folder)) << folder;
+}
+
+// The rule itself, on a small tree with an include planted upward in each way the stack forbids.
+TEST(Layers, TheStackRuleCatchesUpwardIncludesAndUnplacedFolders) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("horde_layers_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const auto write = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  write("app/Runtime.h", "#include \"scene/RunningScene.h\"\n#include \"platform/Scene.h\"\n");
+  write("scene/RunningScene.h", "#include \"hooks/SceneHooks.h\"\n#include <vector>\n");
+  write("scene/Loader.cpp", "#include \"scene/RunningScene.h\"\n  #  include \"app/Runtime.h\"\n");
+  write("hooks/SceneHooks.h", "#include \"platform/Scene.h\"\n");
+  write("physics/Physics.cpp", "#include \"scene/RunningScene.h\"\n");
+  write("audio/Audio.cpp", "#include \"render/Renderer.h\"\n");
+  write("render/Renderer.cpp", "#include \"effects/ParticleState.h\"\n");
+  write("include/platform/Scene.h", "#include \"app/Runtime.h\"\n");
+  write("extra/Thing.h", "\n");
+
+  std::vector<std::string> found = layer_violations(root, platform_layers());
+  fs::remove_all(root);
+  std::sort(found.begin(), found.end());
+  const std::vector<std::string> expected_ends = {
+      "Audio.cpp:1: render/Renderer.h (audio may not include render)",
+      "Loader.cpp:2: app/Runtime.h (scene may not include app)",
+      "Physics.cpp:1: scene/RunningScene.h (physics may not include scene)",
+      "extra: a platform folder with no place in the stack",
+  };
+  ASSERT_EQ(found.size(), expected_ends.size()) << ::testing::PrintToString(found);
+  for (const std::string& end : expected_ends) {
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string& f) { return f.ends_with(end); })) << end;
+  }
 }
 
 // The folders of game/ depend on each other one way only: a loop (level on enemies and enemies

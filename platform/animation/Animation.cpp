@@ -1,8 +1,8 @@
 #include "platform/Animation.h"
 
 #include "animation/AnimationSet.h"
+#include "hooks/SceneHooks.h"
 #include "platform/SceneObject.h"
-#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -40,8 +40,8 @@ void AnimationComponent::play(std::string_view state) {
   if (has_state(state)) pending_ = state;
 }
 
-void AnimationComponent::on_attach() { RunningScene::of(object().scene()).add_late_update(*this); }
-void AnimationComponent::on_detach() { RunningScene::of(object().scene()).remove_late_update(*this); }
+void AnimationComponent::on_attach() { SceneHooks::of(object().scene()).add_late_update(*this); }
+void AnimationComponent::on_detach() { SceneHooks::of(object().scene()).remove_late_update(*this); }
 
 void AnimationComponent::late_update(float game_dt, float) {
   if (!object().active_in_scene()) return;

@@ -60,47 +60,57 @@ int bad_option(const std::string& why) {
   return 2;
 }
 
+// Appends one dump line and flushes it: a full disk must end the run with a message, not pass
+// as a dump that was never written.
+bool append_dump(std::ofstream& out, Runtime& runtime) {
+  out << dump_state(runtime).dump() << '\n' << std::flush;
+  return static_cast<bool>(out);
+}
+
 // Checks the whole file before the run, so that a bad line is refused up front, then plays it.
 int run_replay(const std::string& file, const std::string& dump_file, const std::filesystem::path& content_dir) {
   std::string error;
-  {
-    auto check = ReplayReader::open(file, error);
-    ReplayFrame frame;
-    while (check && check->next(frame, error)) {
-    }
-    if (!check || !error.empty()) {
-      std::fprintf(stderr, "horde run: %s\n", error.c_str());
-      return 2;
-    }
-  }
   auto reader = ReplayReader::open(file, error);
-  if (!reader) {
+  ReplayFrame frame;
+  while (reader && reader->next(frame, error)) {
+  }
+  if (!reader || !error.empty()) {
     std::fprintf(stderr, "horde run: %s\n", error.c_str());
     return 2;
   }
+  reader->restart();
   try {
     Runtime runtime(RuntimeOptions{content_dir, reader->header().seed, false});
+    if (reader->header().scene >= runtime.scene_count()) {
+      std::fprintf(stderr, "horde run: %s:1: \"scene\" is %d, but the build has scenes 0 to %d\n", file.c_str(),
+                   reader->header().scene, runtime.scene_count() - 1);
+      return 2;
+    }
     runtime.open_scene(reader->header().scene);
     std::ofstream dump;
     if (!dump_file.empty()) {
       dump.open(dump_file, std::ios::app);
       if (!dump) return bad_option("cannot write the dump file " + dump_file);
     }
-    ReplayFrame frame;
+    const auto dump_failed = [&] {
+      std::fprintf(stderr, "horde run: cannot write the dump file %s (frame %lld)\n", dump_file.c_str(),
+                   static_cast<long long>(runtime.clock().frame()));
+      return 1;
+    };
     long long count = 0;
     while (!runtime.quit_requested() && reader->next(frame, error)) {
       ++count;
       std::string warning;
       runtime.frame(replay_frame_input(frame, warning));
       if (!warning.empty()) std::fprintf(stderr, "horde run: replay frame %lld: %s", count, warning.c_str());
-      if (dump && frame.dump) dump << dump_state(runtime).dump() << '\n';
-    }
-    if (!error.empty()) {
-      std::fprintf(stderr, "horde run: %s\n", error.c_str());
-      return 2;
+      if (dump.is_open() && frame.dump && !append_dump(dump, runtime)) return dump_failed();
     }
     // The window writes one on exit too.
-    if (dump) dump << dump_state(runtime).dump() << '\n';
+    if (dump.is_open()) {
+      if (!append_dump(dump, runtime)) return dump_failed();
+      dump.close();
+      if (dump.fail()) return dump_failed();
+    }
   } catch (const SceneLoadError& e) {
     std::fprintf(stderr, "horde: %s\n", e.what());
     return 1;

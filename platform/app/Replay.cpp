@@ -1,7 +1,14 @@
 #include "app/Replay.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "app/Settings.h"
+#include "scene/JsonFile.h"
 
 namespace horde {
 
@@ -88,16 +95,28 @@ float finite(const json& v, const char* what, float limit) {
   return static_cast<float>(d);
 }
 
+// Parsed as scene files are: a key twice in one object is refused, not silently the last.
+json parse_line(const std::string& line, const char* what) {
+  LoadContext context;
+  context.file = what;
+  try {
+    return parse_json_text(line, context);
+  } catch (const SceneLoadError& e) {
+    throw Bad{e.what()};
+  }
+}
+
+std::string number_text(double d) {
+  std::ostringstream s;
+  s << d;
+  return s.str();
+}
+
 }  // namespace
 
 std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::string& why) {
   try {
-    json j;
-    try {
-      j = json::parse(line);
-    } catch (const json::exception&) {
-      throw Bad{"not a JSON object"};
-    }
+    const json j = parse_line(line, "a frame");
     if (!j.is_object()) throw Bad{"not a JSON object"};
     for (const auto& [key, value] : j.items()) {
       if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
@@ -144,8 +163,13 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       if (!settings.is_object()) throw Bad{"\"settings\" must be an object of numbers"};
       if (settings.size() > 16) throw Bad{"more than 16 settings in one frame"};
       for (const auto& [name, value] : settings.items()) {
-        if (name.size() > kMaxName) throw Bad{"a setting's name is longer than 256 characters"};
-        f.settings.emplace_back(name, finite(value, "a setting", 1e6f));
+        if (name.empty() || name.size() > kMaxName) throw Bad{"a setting's name must have 1 to 256 characters"};
+        const float v = finite(value, "a setting", 1e6f);
+        // Held to the settings screen's own bounds: a replay sets nothing a player could not.
+        if (const SharedSetting* known = shared_setting(name); known && !(v >= known->minimum && v <= known->maximum))
+          throw Bad{"the setting \"" + name + "\" is " + number_text(v) + ", outside " + number_text(known->minimum) +
+                    " to " + number_text(known->maximum)};
+        f.settings.emplace_back(name, v);
       }
     }
     return f;
@@ -200,44 +224,78 @@ bool ReplayWriter::finish() {
 
 // Reader ------------------------------------------------------------------------------------------
 
-std::string ReplayReader::where() const { return file_.string() + ":" + std::to_string(line_); }
+std::string ReplayReader::where() const { return name_ + ":" + std::to_string(line_); }
 
 bool ReplayReader::read_line(std::string& line, std::string& error) {
   line.clear();
-  // Read by hand up to the limit: a file with no line breaks must not be read whole.
-  char c;
-  while (in_.get(c)) {
-    if (c == '\n') break;
-    if (line.size() >= kMaxLine) {
-      ++line_;
-      error = where() + ": line longer than 64 KiB";
-      return false;
-    }
-    line.push_back(c);
-  }
-  if (line.empty() && !in_) return false;
+  if (at_ >= bytes_.size()) return false;
+  const std::size_t end = std::min(bytes_.find('\n', at_), bytes_.size());
   ++line_;
+  if (end - at_ > kMaxLine) {
+    error = where() + ": line longer than 64 KiB";
+    return false;
+  }
+  line.assign(bytes_, at_, end - at_);
+  at_ = end + 1;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
 std::unique_ptr<ReplayReader> ReplayReader::open(const std::filesystem::path& file, std::string& error) {
-  auto r = std::unique_ptr<ReplayReader>(new ReplayReader());
-  r->file_ = file;
-  r->in_.open(file, std::ios::binary);
-  if (!r->in_) {
-    error = "cannot read the replay file " + file.string();
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    error = file.string() + ":1: is a folder, not a replay file";
     return nullptr;
   }
-  std::string line;
-  if (!r->read_line(line, error)) {
-    if (error.empty()) error = file.string() + ":1: empty file, not a replay";
+  // Read once, in pieces up to the bound: a pipe cannot be read twice, and a device with no
+  // end (/dev/zero) must not be read without one.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ":1: cannot be read (" + std::strerror(errno) + ")";
     return nullptr;
+  }
+  std::string bytes;
+  char buffer[64 * 1024];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxReplayBytes) {
+      error = file.string() + ":1: more than 128 MiB, larger than any replay this game writes";
+      return nullptr;
+    }
+  }
+  if (in.bad()) {
+    error = file.string() + ":1: cannot be read to its end";
+    return nullptr;
+  }
+  return from_bytes(std::move(bytes), file.string(), error);
+}
+
+std::unique_ptr<ReplayReader> ReplayReader::from_bytes(std::string bytes, std::string name, std::string& error) {
+  auto r = std::unique_ptr<ReplayReader>(new ReplayReader());
+  r->name_ = std::move(name);
+  r->bytes_ = std::move(bytes);
+  if (!r->read_header(error)) return nullptr;
+  r->first_frame_at_ = r->at_;
+  r->first_frame_line_ = r->line_;
+  return r;
+}
+
+bool ReplayReader::read_header(std::string& error) {
+  std::string line;
+  if (!read_line(line, error)) {
+    if (error.empty()) error = name_ + ":1: empty file, not a replay";
+    return false;
   }
   try {
-    const json j = json::parse(line);
-    if (!j.is_object() || j.value("replay", "") != "horde")
+    if (!json::accept(line)) throw Bad{"not a horde replay (the first line is not JSON)"};
+    const json j = parse_line(line, "the first line");
+    if (!j.is_object() || !j.contains("replay") || j["replay"] != "horde")
       throw Bad{"not a horde replay (no {\"replay\": \"horde\", ...} line)"};
+    for (const auto& [key, value] : j.items()) {
+      if (key != "replay" && key != "version" && key != "scene" && key != "seed")
+        throw Bad{"unknown member \"" + key + "\" in the header"};
+    }
     if (!j.contains("version") || !j["version"].is_number_integer()) throw Bad{"no format version"};
     if (j["version"].get<long long>() != kReplayVersion)
       throw Bad{"format version " + j["version"].dump() + ", this build reads version " +
@@ -245,19 +303,21 @@ std::unique_ptr<ReplayReader> ReplayReader::open(const std::filesystem::path& fi
     if (!j.contains("scene") || !j["scene"].is_number_integer() || j["scene"].get<long long>() < 0 ||
         j["scene"].get<long long>() > 1000)
       throw Bad{"\"scene\" must be a build index"};
-    r->header_.scene = j["scene"].get<int>();
+    header_.scene = j["scene"].get<int>();
     if (j.contains("seed")) {
       if (!j["seed"].is_number_unsigned()) throw Bad{"\"seed\" must be a whole number from 0"};
-      r->header_.seed = j["seed"].get<std::uint64_t>();
+      header_.seed = j["seed"].get<std::uint64_t>();
     }
-  } catch (const json::exception&) {
-    error = r->where() + ": not a horde replay (the first line is not JSON)";
-    return nullptr;
   } catch (const Bad& b) {
-    error = r->where() + ": " + b.why;
-    return nullptr;
+    error = where() + ": " + b.why;
+    return false;
   }
-  return r;
+  return true;
+}
+
+void ReplayReader::restart() {
+  at_ = first_frame_at_;
+  line_ = first_frame_line_;
 }
 
 bool ReplayReader::next(ReplayFrame& frame, std::string& error) {
@@ -269,6 +329,13 @@ bool ReplayReader::next(ReplayFrame& frame, std::string& error) {
     if (!parsed) {
       error = where() + ": " + why;
       return false;
+    }
+    for (const auto& [name, value] : parsed->settings) {
+      if (setting_names_.size() >= kMaxSettingNames && !setting_names_.contains(name)) {
+        error = where() + ": more than 64 different setting names in one replay";
+        return false;
+      }
+      setting_names_.insert(name);
     }
     frame = std::move(*parsed);
     return true;

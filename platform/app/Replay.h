@@ -17,12 +17,15 @@
 // Empty members are left out.
 //
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
-// a frame at most 256 key edges, 64 UI actions and 16 settings, a name at most 256 characters; dt lies in
-// (0, 1] and each look component within +-10000 degrees.
+// a frame at most 256 key edges, 64 UI actions and 16 settings, a name at most 256 characters,
+// a file at most 128 MiB and 64 setting names; dt lies in (0, 1], each look component within
+// +-10000 degrees, and a setting the settings screen has within the screen's bounds. A key
+// appears once in an object, as in scene files.
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,23 +66,36 @@ class ReplayWriter {
   std::ofstream out_;
 };
 
-/// Reads a replay line by line. Errors read "FILE:LINE: why".
+/// Reads a replay. The file is read once, whole (so a pipe works), up to kMaxReplayBytes;
+/// its frames can then be walked again with restart(). Errors read "FILE:LINE: why".
 class ReplayReader {
  public:
-  /// Opens the file and reads its header.
+  static constexpr std::size_t kMaxReplayBytes = 128u << 20;  // some twenty hours of play
+  /// Distinct setting names a whole file may set: the screen's few and a scene's sliders.
+  static constexpr std::size_t kMaxSettingNames = 64;
+
+  /// Reads the file and its header; nullptr with `error` set when it cannot or it is not one.
   static std::unique_ptr<ReplayReader> open(const std::filesystem::path& file, std::string& error);
+  /// The same over bytes already in memory; `name` stands for the file in messages.
+  static std::unique_ptr<ReplayReader> from_bytes(std::string bytes, std::string name, std::string& error);
   const ReplayHeader& header() const { return header_; }
   /// The next frame; false at the end of the file or on a bad line (then `error` is set).
   bool next(ReplayFrame& frame, std::string& error);
+  /// Back to the first frame.
+  void restart();
+  /// "FILE:LINE" of the line read last.
+  std::string where() const;
 
  private:
   bool read_line(std::string& line, std::string& error);
-  std::string where() const;
+  bool read_header(std::string& error);
 
-  std::filesystem::path file_;
-  std::ifstream in_;
+  std::string name_;
+  std::string bytes_;
+  std::size_t at_ = 0, first_frame_at_ = 0;
+  long long line_ = 0, first_frame_line_ = 0;
   ReplayHeader header_;
-  long long line_ = 0;
+  std::unordered_set<std::string> setting_names_;
 };
 
 /// One frame line, or nothing with `why` set.

@@ -5,15 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioDevice.h"
+#include "hooks/StepGuard.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
 #include "scene/SceneLoader.h"
-#include "scene/StepGuard.h"
 #include "ui/Screens.h"
 
 namespace horde {
@@ -83,6 +82,8 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_.reset();
   scene_ = std::move(next);
   controller_.reset();
+  // A pointer the last scene asked for would stay free over play that never asked for it.
+  if (!pointer_requested_this_frame_) pointer_requested_ = false;
   quality_.apply_pending();
   slider_writes_.clear();
   scene_->start();
@@ -96,11 +97,21 @@ void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
   // The player hears from where the picture is seen.
-  const Camera* camera = render::Renderer::view_camera(*scene_);
+  const Camera* camera = scene_->view_camera();
   if (!camera) return;
   listener_.present = true;
   listener_.position = camera->object().position();
   listener_.rotation = camera->object().rotation();
+}
+
+void Runtime::set_pointer_visible(bool visible) {
+  pointer_requested_ = visible;
+  pointer_requested_this_frame_ = in_frame_;
+}
+
+Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
+  if (!scene_ || &body.scene() != scene_.get()) return Vec3(0.0f);
+  return controller_.walk(*scene_, body, displacement);
 }
 
 void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
@@ -229,14 +240,7 @@ void Runtime::queue_key(Key key, bool down) {
 }
 
 void Runtime::set_setting(const std::string& name, float value) {
-  bool found = false;
-  for (auto& [n, v] : settings_) {
-    if (n == name) {
-      v = value;
-      found = true;
-    }
-  }
-  if (!found) settings_.emplace_back(name, value);
+  settings_[name] = value;
   if (!in_frame_) setting_changes_.emplace_back(name, value);
   apply_settings_to_sliders();
 }
@@ -248,9 +252,7 @@ std::vector<std::pair<std::string, float>> Runtime::take_setting_changes() {
 }
 
 std::optional<float> Runtime::setting(const std::string& name) const {
-  for (const auto& [n, v] : settings_) {
-    if (n == name) return v;
-  }
+  if (auto it = settings_.find(name); it != settings_.end()) return it->second;
   return std::nullopt;
 }
 
@@ -300,6 +302,8 @@ void Runtime::frame(const FrameInput& in) {
     s.run_behaviours();
     enter(FramePhase::Routines);
     s.run_routines();
+    // The view camera is looked up afresh once the frame's game code has run.
+    s.forget_view_camera();
     update_listener();
     enter(FramePhase::LateUpdate);
     s.run_late_update(clock_.delta(), clock_.unscaled_delta());
@@ -311,6 +315,7 @@ void Runtime::frame(const FrameInput& in) {
   enter(FramePhase::SceneLoad);
   apply_pending_load();
   refresh_pointer();
+  pointer_requested_this_frame_ = false;
   in_frame_ = false;
   enter(FramePhase::Done);
 }

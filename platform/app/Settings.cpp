@@ -1,6 +1,15 @@
 #include "app/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -53,6 +62,14 @@ json to_json(const Settings& s) {
 
 }  // namespace
 
+const SharedSetting* shared_setting(std::string_view name) {
+  static constexpr SharedSetting kShared[] = {{"brightness", Settings::kMinBrightness, Settings::kMaxBrightness}};
+  for (const SharedSetting& s : kShared) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
 std::filesystem::path settings_path() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
@@ -62,20 +79,132 @@ std::filesystem::path settings_path() {
   return {};
 }
 
-Settings load_settings(const std::filesystem::path& file, std::string& report) {
-  report.clear();
+namespace {
+
+enum class FileKind { Missing, Settings, Damaged, Foreign, NotAFile };
+
+struct Inspected {
+  FileKind kind = FileKind::Missing;
+  std::filesystem::path path;  // the file itself, a symbolic link followed
+  std::string why;             // what is wrong, for every kind but Missing and Settings
+  Settings settings;           // when kind is Settings
+};
+
+// /proc and /sys entries call themselves regular files of size 0, and read as anything but.
+bool on_kernel_filesystem(const std::filesystem::path& file) {
+#if defined(__linux__)
+  struct statfs fs;
+  if (::statfs(file.c_str(), &fs) != 0) return false;
+  return fs.f_type == 0x9fa0 /* proc */ || fs.f_type == 0x62656572 /* sysfs */;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
+// What is at the settings path, read once and not changed.
+Inspected inspect(const std::filesystem::path& file) {
+  Inspected r;
+  r.path = file;
   std::error_code ec;
-  if (file.empty() || !std::filesystem::exists(file, ec)) return {};
+  // A link (dotfiles kept elsewhere) is followed: its target is the file, and stays a link.
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(r.path, ec); ++hops) {
+    const auto target = std::filesystem::read_symlink(r.path, ec);
+    if (ec) break;
+    r.path = (target.is_absolute() ? target : r.path.parent_path() / target).lexically_normal();
+  }
+  const auto status = std::filesystem::status(r.path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    r.kind = FileKind::NotAFile;
+    r.why = "cannot be looked at (" + ec.message() + ")";
+    return r;
+  }
+  if (!std::filesystem::exists(status)) return r;  // a link to a file yet to be: made there
+  r.kind = FileKind::NotAFile;
+  switch (status.type()) {
+    case std::filesystem::file_type::regular:
+      r.kind = FileKind::Foreign;
+      break;
+    case std::filesystem::file_type::directory:
+      r.why = "is a folder, not a file";
+      return r;
+    case std::filesystem::file_type::fifo:
+      r.why = "is a FIFO, not a file";
+      return r;
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      r.why = "is a device, not a file";
+      return r;
+    default:
+      r.why = "is not a regular file";
+      return r;
+  }
+  if (on_kernel_filesystem(r.path)) {
+    r.kind = FileKind::NotAFile;
+    r.why = "is a kernel entry, not a file";
+    return r;
+  }
+  const auto size = std::filesystem::file_size(r.path, ec);
+  if (ec) {
+    r.why = "cannot be read (" + ec.message() + ")";
+    return r;
+  }
+  if (size > kMaxFileSize) {
+    r.why = "is " + std::to_string(size) + " bytes, far larger than a settings file";
+    return r;
+  }
+  std::ifstream in(r.path, std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
+    r.why = "cannot be read";
+    return r;
+  }
+  // An empty file holds nothing to lose (a write cut short by a crash before this version):
+  // the defaults, and the next save fills it.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    r.kind = FileKind::Settings;
+    return r;
+  }
+  std::string why;
+  if (auto parsed = parse_settings(text, why)) {
+    r.kind = FileKind::Settings;
+    r.settings = *parsed;
+    return r;
+  }
+  // Text that begins as a JSON object is settings, damaged (a hand edit gone wrong): it is
+  // kept aside. Anything else (someone's notes named by --settings) is not ours to move.
+  const auto first = text.find_first_not_of(" \t\r\n");
+  r.kind = text[first] == '{' ? FileKind::Damaged : FileKind::Foreign;
+  r.why = r.kind == FileKind::Damaged ? why : "does not hold settings (" + why + ")";
+  return r;
+}
+
+// Renames a damaged file to the first free FILE.bad, FILE.bad.2, ...; empty when it cannot.
+std::filesystem::path keep_aside(const std::filesystem::path& file) {
+  for (int n = 1; n <= 99; ++n) {
+    std::string name = file.string() + ".bad";
+    if (n > 1) name += '.' + std::to_string(n);
+    const std::filesystem::path aside(name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
+    if (::link(file.c_str(), aside.c_str()) == 0) {  // never replaces: fails if taken meanwhile
+      ::unlink(file.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Settings> parse_settings(const std::string& text, std::string& why) {
   Settings s;
   try {
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw Damaged{"cannot be read"};
-    if (size > kMaxFileSize) throw Damaged{"is " + std::to_string(size) + " bytes, too large"};
-    std::ifstream in(file);
-    if (!in) throw Damaged{"cannot be read"};
     json j;
     try {
-      j = json::parse(in);
+      j = json::parse(text);
     } catch (const json::exception&) {
       throw Damaged{"is not valid JSON"};
     }
@@ -92,12 +221,34 @@ Settings load_settings(const std::filesystem::path& file, std::string& report) {
     read_number(j, "brightness", Settings::kMinBrightness, Settings::kMaxBrightness, s.brightness);
     return s;
   } catch (const Damaged& d) {
-    std::string error;
-    const bool replaced = save_settings(file, Settings{}, error);
-    report = "horde: settings file " + file.string() + " " + d.why + "; " +
-             (replaced ? "replaced by the defaults" : "using the defaults (" + error + ")");
-    return {};
+    why = d.why;
+    return std::nullopt;
   }
+}
+
+Settings load_settings(const std::filesystem::path& file, std::string& report) {
+  report.clear();
+  if (file.empty()) return {};
+  const Inspected found = inspect(file);
+  const std::string name = "horde: settings file " + file.string() + " ";
+  switch (found.kind) {
+    case FileKind::Missing:
+      return {};
+    case FileKind::Settings:
+      return found.settings;
+    case FileKind::NotAFile:
+    case FileKind::Foreign:
+      report = name + found.why + "; left as it is: using the defaults, and settings are not saved there";
+      return {};
+    case FileKind::Damaged: {
+      const auto aside = keep_aside(found.path);
+      report = name + found.why + "; " +
+               (aside.empty() ? "left as it is (it cannot be moved aside): using the defaults"
+                              : "kept as " + aside.string() + ": using the defaults");
+      return {};
+    }
+  }
+  return {};
 }
 
 bool save_settings(const std::filesystem::path& file, const Settings& settings, std::string& error) {
@@ -105,26 +256,54 @@ bool save_settings(const std::filesystem::path& file, const Settings& settings, 
     error = "no configuration directory (set XDG_CONFIG_HOME or HOME)";
     return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  // Written beside and renamed over, so a crash mid-write never leaves half a file.
-  const auto temporary = std::filesystem::path(file.string() + ".new");
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-    out << to_json(settings).dump(2) << '\n';
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    error = "cannot replace " + file.string() + ": " + ec.message();
+  const Inspected found = inspect(file);
+  if (found.kind == FileKind::NotAFile || found.kind == FileKind::Foreign) {
+    error = file.string() + " " + found.why + "; left as it is";
     return false;
+  }
+  if (found.kind == FileKind::Damaged && keep_aside(found.path).empty()) {
+    error = file.string() + " " + found.why + ", and it cannot be moved aside; left as it is";
+    return false;
+  }
+  const std::filesystem::path& target = found.path;
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  // Written beside, flushed to disk and renamed over, so a crash or a power cut at any moment
+  // leaves either the old file or the new one whole.
+  const auto temporary = std::filesystem::path(target.string() + ".new");
+  ::unlink(temporary.c_str());  // a stale one from a crash; O_EXCL below never follows a link
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::string text = to_json(settings).dump(2) + "\n";
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  const bool flushed = written == text.size() && ::fsync(fd) == 0;
+  const int saved_errno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!flushed || !closed) {
+    ::unlink(temporary.c_str());
+    error = "cannot write " + temporary.string() + ": " + std::strerror(flushed ? errno : saved_errno);
+    return false;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = "cannot replace " + target.string() + ": " + std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace horde {
 
@@ -28,16 +29,34 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+/// A setting that scene sliders share with the settings screen (Slider::setting), with the
+/// screen's bounds; nullptr for a name the screen does not have.
+struct SharedSetting {
+  const char* name;
+  float minimum, maximum;
+};
+const SharedSetting* shared_setting(std::string_view name);
+
 /// $XDG_CONFIG_HOME/horde/settings.json, or ~/.config/horde/settings.json when the variable is
 /// unset or not absolute; empty when neither names a directory.
 std::filesystem::path settings_path();
 
-/// Reads the settings. A missing file gives the defaults silently. A damaged one (not JSON, a
-/// value of the wrong type or out of range) gives the defaults, is replaced by them on disk,
-/// and `report` gets one line saying so.
+/// Reads settings from the text of a settings file; nothing, with `why` set, when the text is
+/// not a JSON object or a value has the wrong type or lies out of range.
+std::optional<Settings> parse_settings(const std::string& text, std::string& why);
+
+/// Reads the settings; the file is the player's, so nothing in it is ever lost:
+///  - missing: the defaults, silently;
+///  - not a regular file (a folder, device, FIFO, a /proc entry), or a file that holds no
+///    settings (not JSON, or far too large): the defaults, `report` gets one line, and
+///    save_settings() will not write there;
+///  - settings that are damaged (a JSON object with a bad value, or JSON cut short): kept
+///    aside as FILE.bad (FILE.bad.2, ... when that is taken), the defaults, one line.
 Settings load_settings(const std::filesystem::path& file, std::string& report);
 
-/// Writes the settings (creating the directory); false with `error` set when it cannot.
+/// Writes the settings (creating the directory) to a new file beside, flushed to disk and
+/// renamed over. Only where the file is missing or holds settings; false with `error` set,
+/// and nothing left behind, otherwise.
 bool save_settings(const std::filesystem::path& file, const Settings& settings, std::string& error);
 
 }  // namespace horde

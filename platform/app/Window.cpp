@@ -17,6 +17,7 @@
 #include "app/Runtime.h"
 #include "app/Settings.h"
 #include "app/SettingsScreen.h"
+#include "app/WindowMode.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
@@ -135,7 +136,8 @@ class Game {
         runtime_(std::move(runtime)),
         renderer_(*context_),
         ui_(*context_),
-        screens_(*context_) {
+        screens_(*context_),
+        mode_(context_->window()) {
     renderer_.set_quality(&runtime_->quality());
     apply_settings();
     runtime_->set_ui_listener([this](const UiAction& a) { pending_ui_.push_back(a); });
@@ -166,6 +168,7 @@ class Game {
   render::Renderer renderer_;
   ui::UiDrawer ui_;
   SettingsScreen screens_;  // after ui_: its ImGui context goes first
+  WindowMode mode_;
   std::unique_ptr<ReplayWriter> recorder_;
   std::ofstream dump_;
 
@@ -367,10 +370,7 @@ void Game::apply_pointer() {
 
 void Game::apply_settings() {
   runtime_->audio().set_mix(settings_.master_volume, settings_.music_volume, settings_.effects_volume);
-  const bool fullscreen =
-      (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (fullscreen != settings_.fullscreen)
-    SDL_SetWindowFullscreen(context_->window(), settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  mode_.set_fullscreen(settings_.fullscreen);
   context_->set_vsync(settings_.vsync);
   runtime_->set_touch_controls(settings_.touch_controls || touch_seen_);
   runtime_->set_setting("brightness", settings_.brightness);
@@ -396,11 +396,7 @@ void Game::draw(float real_dt) {
   if (scene) {
     // The player's field of view scales the game's own (a scope still zooms), for the picture
     // only: the scene, and so every dump and replay, keeps the game's value.
-    auto* camera = const_cast<Camera*>(render::Renderer::view_camera(*scene));
-    const float game_fov = camera ? camera->field_of_view : 0.0f;
-    if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
-    renderer_.draw(*scene, size);
-    if (camera) camera->field_of_view = game_fov;
+    renderer_.draw(*scene, size, render::ViewOptions{settings_.field_of_view / 60.0f});
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
@@ -525,7 +521,8 @@ int run_windowed(const WindowOptions& options) {
   graphics.height = options.height;
   graphics.api = options.gles ? render::GlApi::es : render::GlApi::desktop_core;
   graphics.vsync = settings.vsync;
-  graphics.fullscreen = settings.fullscreen;
+  // The window opens as a window; the game's first apply of the settings makes it fullscreen
+  // the one way every later toggle does.
   std::string error;
   auto context = render::GraphicsContext::open(graphics, &error);
   if (!context) {

@@ -3,8 +3,8 @@
 #include "audio/AudioDevice.h"
 #include "audio/Placement.h"
 #include "audio/SoundClip.h"
+#include "hooks/SceneHooks.h"
 #include "platform/SceneObject.h"
-#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -14,7 +14,7 @@ void SoundSource::play() {
   ++play_count_;
   playing_ = true;
   elapsed_ = 0.0f;
-  audio::AudioDevice& out = RunningScene::of(object().scene()).audio();
+  audio::AudioDevice& out = SceneHooks::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
   voice_ =
       clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
@@ -24,14 +24,14 @@ void SoundSource::play() {
 
 void SoundSource::place() {
   if (voice_ == audio::kNoVoice || !spatial || (clip_ && clip_->music)) return;
-  RunningScene& scene = RunningScene::of(object().scene());
+  SceneHooks& scene = SceneHooks::of(object().scene());
   const auto placement = audio::placement(scene.listener(), object().position());
   scene.audio().place(voice_, placement.gain, placement.pan);
 }
 
 void SoundSource::stop() {
   playing_ = false;
-  if (voice_ != audio::kNoVoice) RunningScene::of(object().scene()).audio().stop(voice_);
+  if (voice_ != audio::kNoVoice) SceneHooks::of(object().scene()).audio().stop(voice_);
   voice_ = audio::kNoVoice;
 }
 
@@ -42,7 +42,7 @@ void SoundSource::on_attach() {
   started_once_ = false;
   play_count_ = 0;
   elapsed_ = 0.0f;
-  RunningScene::of(object().scene()).add_late_update(*this);
+  SceneHooks::of(object().scene()).add_late_update(*this);
 }
 
 void SoundSource::on_active_changed(bool active) {
@@ -56,7 +56,7 @@ void SoundSource::on_active_changed(bool active) {
 
 void SoundSource::on_detach() {
   if (playing_) stop();
-  RunningScene::of(object().scene()).remove_late_update(*this);
+  SceneHooks::of(object().scene()).remove_late_update(*this);
 }
 
 void SoundSource::late_update(float, float real_dt) {

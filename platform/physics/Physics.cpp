@@ -12,10 +12,10 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "hooks/SceneHooks.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ScenePhysics.h"
 #include "platform/SceneObject.h"
-#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -41,7 +41,7 @@ RigidBody* owning_body(const SceneObject& o) {
 }  // namespace
 
 struct Physics::Impl {
-  RunningScene& scene;
+  SceneHooks& scene;
   physics::PhysicsWorld world;
 
   struct Body {
@@ -59,7 +59,7 @@ struct Physics::Impl {
   std::uint64_t synced_epoch = ~0ull;
   bool rays_hit_triggers = false;
 
-  Impl(RunningScene& s, const PhysicsSettings& settings) : scene(s), world(settings.gravity) {
+  Impl(SceneHooks& s, const PhysicsSettings& settings) : scene(s), world(settings.gravity) {
     world.set_rays_hit_triggers(settings.rays_hit_triggers);
     rays_hit_triggers = settings.rays_hit_triggers;
     for (const auto& [a, b] : settings.ignored_layer_pairs) world.set_layers_collide(a, b, false);
@@ -230,7 +230,7 @@ Physics::Physics(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Physics::~Physics() = default;
 
 ScenePhysics::ScenePhysics(Scene& scene, const PhysicsSettings& settings)
-    : Physics(std::make_unique<Impl>(RunningScene::of(scene), settings)) {}
+    : Physics(std::make_unique<Impl>(SceneHooks::of(scene), settings)) {}
 ScenePhysics::~ScenePhysics() = default;
 
 bool Physics::rays_hit_triggers() const { return impl_->rays_hit_triggers; }

@@ -3,7 +3,6 @@
 #include "platform/Camera.h"
 #include "platform/ImageEffect.h"
 #include "platform/Ui.h"
-#include "render/Renderer.h"
 
 #include <algorithm>
 
@@ -94,6 +93,7 @@ Ref<SceneObject> RunningScene::find_by_name(std::string_view name) const {
 void RunningScene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
 
 void RunningScene::on_active_changed(SceneObject& object, bool active) {
+  forget_view_camera();
   for (auto& c : object.components_) c->on_active_changed(active);
   if (active) return;
   routines_->end_routines_of(object);
@@ -187,6 +187,7 @@ void RunningScene::apply_due_removals() {
 
 void RunningScene::destroy(SceneObject& object) {
   if (object.removed_) return;
+  forget_view_camera();
   // Children first: their components may refer to a rigid body up the tree.
   const std::vector<SceneObject*> children = object.children_;
   for (SceneObject* child : children) destroy(*child);
@@ -285,11 +286,41 @@ void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
 }  // namespace horde
 
 namespace horde {
+namespace {
+// The rule of SceneHooks::view_camera.
+const Camera* find_view_camera(const Scene& scene) {
+  if (SceneObject* player = scene.find_with_tag("Player").try_get(); player && player->active_in_scene()) {
+    // Breadth-first, so the player's own camera wins over one deeper in its subtree.
+    std::vector<SceneObject*> queue{player};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      SceneObject* o = queue[i];
+      if (!o->active_in_scene()) continue;
+      if (auto* c = o->find<Camera>()) return c;
+      queue.insert(queue.end(), o->children().begin(), o->children().end());
+    }
+  }
+  const Camera* best = nullptr;
+  for (const auto& o : scene.objects()) {
+    if (!o->active_in_scene()) continue;
+    if (auto* c = o->find<Camera>(); c && (!best || c->depth > best->depth)) best = c;
+  }
+  return best;
+}
+}  // namespace
+
+const Camera* RunningScene::view_camera() const {
+  if (view_camera_stale_) {
+    view_camera_ = find_view_camera(*this);
+    view_camera_stale_ = false;
+  }
+  return view_camera_;
+}
+
 void RunningScene::queue_key(Key key, bool down) { host_->queue_key(key, down); }
 
 void RunningScene::run_image_effects() {
   image_passes_.clear();
-  const Camera* camera = render::Renderer::view_camera(*this);
+  const Camera* camera = view_camera();
   if (!camera) return;
   render::set_image_pass_recorder(&image_passes_);
   int image = 0;

@@ -1,21 +1,23 @@
 #pragma once
 // The runtime's side of a scene: what the loader builds, the frame phases the runtime drives,
-// and the hooks through which objects, components and physics report back. Behaviours see only
-// the Scene interface.
+// and the hooks through which objects, components and physics report back (hooks/SceneHooks.h,
+// as the services see them). Behaviours see only the Scene interface.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hooks/SceneHooks.h"
+#include "hooks/StepGuard.h"
 #include "platform/Keys.h"
 #include "platform/Scene.h"
 #include "render/ImageEffectBackend.h"
-#include "scene/StepGuard.h"
 
 namespace horde {
 
 class Behaviour;
+class Camera;
 class Component;
 struct OperationBinding;
 class Slider;
@@ -30,7 +32,7 @@ class SceneNavigation;
 class ScenePhysics;
 struct SceneSettings;
 
-class RunningScene final : public Scene {
+class RunningScene final : public SceneHooks {
  public:
   RunningScene(SceneHost& host, int build_index, const SceneSettings& settings);
   ~RunningScene();
@@ -67,37 +69,36 @@ class RunningScene final : public Scene {
   void run_late_update(float game_dt, float real_dt);
   void end_frame();
 
-  // The runtime's services, as components reach them through their scene -------------------------
-  audio::AudioDevice& audio();
-  /// Where the player hears from this frame.
-  const audio::Listener& listener() const;
-  /// Queues a button or dropdown operation for the start of the next frame; see SceneHost::queue_call.
-  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true);
+  // The hooks, as components reach them through their scene --------------------------------------
+  audio::AudioDevice& audio() override;
+  const audio::Listener& listener() const override;
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
   /// Runs the image effects of the view camera for this frame and keeps the passes they drew
   /// for the renderer (headless too, so their state is the same with or without a window).
   void run_image_effects();
-  const std::vector<render::ImagePass>& image_passes() const { return image_passes_; }
-  /// An on-screen button's key edge; see SceneHost::queue_key.
-  void queue_key(Key key, bool down);
-  /// A slider moved: its shared setting and its field write; see SceneHost::slider_moved.
-  void slider_moved(const Slider& slider);
-  /// Tells a replay what the player did to a control; see SceneHost::note_ui_action.
-  void note_ui_action(const UiAction& action);
+  const std::vector<render::ImagePass>& image_passes() const override { return image_passes_; }
+  DrawRegistry& drawables() override { return drawables_; }
+  const DrawRegistry& drawables() const override { return drawables_; }
+  const Camera* view_camera() const override;
+  /// The view camera is looked up again at the next ask: the runtime calls it once a frame,
+  /// after the frame's game code has run, and objects when what the rule finds may change
+  /// (activation, parent, a component added, removal).
+  void forget_view_camera() { view_camera_stale_ = true; }
+  void queue_key(Key key, bool down) override;
+  void slider_moved(const Slider& slider) override;
+  void note_ui_action(const UiAction& action) override;
 
   // Hooks of objects, components and physics -----------------------------------------------------
   void on_active_changed(SceneObject& object, bool active);
   void attach_behaviour(Behaviour& behaviour);
-  void deliver_trigger_begin(SceneObject& a, SceneObject& b);
-  void deliver_collision_begin(SceneObject& a, SceneObject& b);
-  /// Components that want a late update each frame (animation, effects, sound bookkeeping).
-  void add_late_update(Component& c);
-  void remove_late_update(Component& c);
-  /// Buttons and dropdowns, so the runtime can tell when a screen with buttons is up.
-  void add_ui_control(Component& c) { ui_controls_.push_back(&c); }
-  void remove_ui_control(Component& c) { std::erase(ui_controls_, &c); }
-  const std::vector<Component*>& ui_controls() const { return ui_controls_; }
-  /// Grows whenever any object's pose changes; lets physics skip syncing an unchanged world.
-  std::uint64_t pose_epoch() const { return pose_epoch_; }
+  void deliver_trigger_begin(SceneObject& a, SceneObject& b) override;
+  void deliver_collision_begin(SceneObject& a, SceneObject& b) override;
+  void add_late_update(Component& c) override;
+  void remove_late_update(Component& c) override;
+  void add_ui_control(Component& c) override { ui_controls_.push_back(&c); }
+  void remove_ui_control(Component& c) override { std::erase(ui_controls_, &c); }
+  const std::vector<Component*>& ui_controls() const override { return ui_controls_; }
+  std::uint64_t pose_epoch() const override { return pose_epoch_; }
   void touch_poses() { ++pose_epoch_; }
 
  private:
@@ -114,6 +115,7 @@ class RunningScene final : public Scene {
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;
+  DrawRegistry drawables_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;
@@ -125,6 +127,8 @@ class RunningScene final : public Scene {
   std::unique_ptr<SceneNavigation> navigation_;
   bool behaviours_dirty_ = false;
   std::uint64_t pose_epoch_ = 0;
+  mutable const Camera* view_camera_ = nullptr;
+  mutable bool view_camera_stale_ = true;
 };
 
 }  // namespace horde

@@ -47,6 +47,7 @@ void SceneObject::set_parent(SceneObject* parent) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  RunningScene::of(*scene_).forget_view_camera();
   refresh_active(parent_ ? parent_->active_in_scene_ : scene_started_root());
 }
 
@@ -105,6 +106,7 @@ Component& SceneObject::add_component(std::unique_ptr<Component> component) {
   component->object_ = this;
   components_.push_back(std::move(component));
   Component& c = *components_.back();
+  RunningScene::of(*scene_).forget_view_camera();
   if (started_) {
     c.on_attach();
     if (active_in_scene_) c.on_active_changed(true);

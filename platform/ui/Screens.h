@@ -4,7 +4,7 @@
 namespace horde {
 
 class Component;
-class RunningScene;
+class SceneHooks;
 class SceneObject;
 
 /// True for an object in the touch layout (under a Canvas with touch_controls).
@@ -16,6 +16,6 @@ bool shown_on_screen(const Component& control);
 
 /// True while a button or dropdown of the scene is on screen, the touch layout aside: a menu, game over, winner or
 /// weapon screen wants a free pointer.
-bool screen_with_buttons_up(const RunningScene& scene);
+bool screen_with_buttons_up(const SceneHooks& scene);
 
 }  // namespace horde

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "hooks/SceneHooks.h"
+#include "hooks/StepGuard.h"
 #include "platform/Registry.h"
-#include "scene/RunningScene.h"
 #include "ui/Screens.h"
 #include "ui/UiAction.h"
 
@@ -49,7 +50,7 @@ int index_on_object(const T& control) {
 // The action is what a replay records; the calls it queues come back when the replay repeats it.
 template <class T>
 void act(T& control, UiAction::Kind kind, const std::vector<OperationBinding>& bindings, int value, bool use_value) {
-  RunningScene& scene = RunningScene::of(control.object().scene());
+  SceneHooks& scene = SceneHooks::of(control.object().scene());
   UiAction action;
   action.kind = kind;
   action.object = control.object().id();
@@ -68,28 +69,28 @@ void Button::click() {
 }
 void Button::press() {
   act(*this, UiAction::Kind::Press, on_press, 0, false);
-  RunningScene::of(object().scene()).queue_key(key, true);
+  SceneHooks::of(object().scene()).queue_key(key, true);
 }
 void Button::release() {
   act(*this, UiAction::Kind::Release, on_release, 0, false);
-  RunningScene::of(object().scene()).queue_key(key, false);
+  SceneHooks::of(object().scene()).queue_key(key, false);
 }
-void Button::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
-void Button::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+void Button::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this); }
+void Button::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*this); }
 
 void Dropdown::choose(int index) {
   selected = index;
   act(*this, UiAction::Kind::Choose, on_change, index, true);
 }
-void Dropdown::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
-void Dropdown::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+void Dropdown::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this); }
+void Dropdown::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*this); }
 
 void Slider::move(float new_value) {
   value = std::clamp(new_value, std::min(minimum, maximum), std::max(minimum, maximum));
-  RunningScene::of(object().scene()).slider_moved(*this);
+  SceneHooks::of(object().scene()).slider_moved(*this);
 }
-void Slider::on_attach() { RunningScene::of(object().scene()).add_ui_control(*this); }
-void Slider::on_detach() { RunningScene::of(object().scene()).remove_ui_control(*this); }
+void Slider::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this); }
+void Slider::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*this); }
 
 bool in_touch_layout(const SceneObject& object) {
   for (const SceneObject* p = &object; p; p = p->parent()) {
@@ -107,7 +108,7 @@ bool shown_on_screen(const Component& control) {
   return false;
 }
 
-bool screen_with_buttons_up(const RunningScene& scene) {
+bool screen_with_buttons_up(const SceneHooks& scene) {
   for (const Component* c : scene.ui_controls()) {
     if (shown_on_screen(*c) && !in_touch_layout(c->object())) return true;
   }

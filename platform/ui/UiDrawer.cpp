@@ -10,13 +10,12 @@
 #include <deque>
 #include <filesystem>
 
+#include "hooks/SceneHooks.h"
 #include "platform/Camera.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
-#include "render/Renderer.h"
-#include "scene/RunningScene.h"
 #include "ui/Screens.h"
 
 namespace horde::ui {
@@ -191,10 +190,10 @@ Button* UiDrawer::button_at(Scene& scene, glm::vec2 point, glm::ivec2 size) {
 }
 
 // The runtime's own rule, so that the crosshair and the free pointer always agree.
-bool UiDrawer::screen_with_buttons(const Scene& scene) { return screen_with_buttons_up(RunningScene::of(scene)); }
+bool UiDrawer::screen_with_buttons(const Scene& scene) { return screen_with_buttons_up(SceneHooks::of(scene)); }
 
 bool UiDrawer::playing(const Scene& scene) {
-  const Camera* camera = render::Renderer::view_camera(scene);
+  const Camera* camera = SceneHooks::of(scene).view_camera();
   if (!camera) return false;
   const SceneObject* player = scene.find_with_tag("Player").try_get();
   if (!player) return false;

@@ -95,9 +95,33 @@ TEST(Replay, MalformedFilesAreRefusedWithFileAndLine) {
       {"bad-touch", header + "{\"dt\": 0.01, \"touch\": 1}\n", 2, "touch"},
       {"bad-setting", header + "{\"dt\": 0.01, \"settings\": {\"brightness\": \"high\"}}\n", 2, "setting"},
       {"long-line", header + "{\"dt\": 0.01, \"look\": [0, 0" + std::string(70000, ' ') + "]}\n", 2, "64 KiB"},
+      {"duplicate-key", header + ok + "{\"dt\": 0.01, \"dt\": 0.5}\n", 3, "appears twice"},
+      {"duplicate-in-action",
+       header + "{\"dt\": 0.01, \"ui\": [{\"kind\": \"click\", \"kind\": \"press\", \"object\": 1, \"name\": \"B\"}]}\n", 2,
+       "appears twice"},
+      {"duplicate-in-header", "{\"replay\": \"horde\", \"version\": 1, \"scene\": 0, \"scene\": 1}\n", 1,
+       "appears twice"},
+      {"too-dim", header + "{\"dt\": 0.01, \"settings\": {\"brightness\": 0.1}}\n", 2, "outside 0.5 to 2"},
+      {"scene-outside-the-build", "{\"replay\": \"horde\", \"version\": 1, \"scene\": 7}\n" + ok, 1,
+       "the build has scenes 0 to 2"},
+      {"folder", "", 1, "folder"},
+      {"setting-names-without-end", [&] {
+         // Sixteen new names a frame: the fifth frame passes the file's bound of 64.
+         std::string text = header;
+         for (int frame = 0; frame < 6; ++frame) {
+           std::string names;
+           for (int n = 0; n < 16; ++n) names += (n ? ", " : "") + ("\"s" + std::to_string(frame * 16 + n) + "\": 1");
+           text += "{\"dt\": 0.01, \"settings\": {" + names + "}}\n";
+         }
+         return text;
+       }(), 6, "more than 64 different setting names"},
   };
   for (const Case& c : cases) {
-    const auto file = write_temp(std::string("bad-") + c.name + ".jsonl", c.text);
+    auto file = write_temp(std::string("bad-") + c.name + ".jsonl", c.text);
+    if (std::string(c.name) == "folder") {
+      std::filesystem::remove(file);
+      std::filesystem::create_directories(file);
+    }
     const auto dump = scratch_dir() / "bad.jsonl";
     std::filesystem::remove(dump);
     const Outcome out = run_horde_with("run --replay " + file.string() + " --dump " + dump.string());
@@ -113,6 +137,28 @@ TEST(Replay, MalformedFilesAreRefusedWithFileAndLine) {
     const Outcome mixed = run_horde_with("run --replay " + file.string() + other);
     EXPECT_EQ(mixed.status, 2) << other << ": " << mixed.output;
   }
+}
+
+// Read once: a replay through a pipe plays as the file does. A dump that cannot be written is
+// an error, with a message, as in a scripted run.
+TEST(Replay, AReplayFromAPipePlaysAndAnUnwritableDumpFailsTheRun) {
+  const std::string text = "{\"replay\": \"horde\", \"version\": 1, \"scene\": 0, \"seed\": 1}\n" +
+                           std::string("{\"dt\": 0.02, \"dump\": true}\n{\"dt\": 0.02}\n");
+  const auto file = write_temp("piped.jsonl", text);
+  const auto from_file = scratch_dir() / "piped-file-dumps.jsonl";
+  const auto from_pipe = scratch_dir() / "piped-pipe-dumps.jsonl";
+  std::filesystem::remove(from_file);
+  std::filesystem::remove(from_pipe);
+  ASSERT_EQ(run_horde_with("run --replay " + file.string() + " --dump " + from_file.string()).status, 0);
+  const Outcome piped = run_command("bash -c '" + std::string(HORDE_EXE) + " run --replay <(cat " + file.string() +
+                                    ") --dump " + from_pipe.string() + "'");
+  ASSERT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(read_json_lines(from_pipe), read_json_lines(from_file));
+  EXPECT_EQ(read_json_lines(from_pipe).size(), 2u);
+
+  const Outcome full = run_horde_with("run --replay " + file.string() + " --dump /dev/full");
+  EXPECT_EQ(full.status, 1) << full.output;
+  EXPECT_NE(full.output.find("cannot write the dump file /dev/full"), std::string::npos) << full.output;
 }
 
 TEST(Replay, FramesSurviveTheirTextExactly) {

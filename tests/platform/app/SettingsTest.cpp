@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
 #include "app/Settings.h"
 #include "support/CoreRuntime.h"
+#include "support/Process.h"
 
 namespace horde {
 namespace {
@@ -54,20 +57,29 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   EXPECT_TRUE(report.empty()) << report;
 }
 
-TEST(Settings, ADamagedFileIsReportedInOneLineAndReplacedByTheDefaults) {
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A player's hand edit gone wrong is kept aside whole, never overwritten; a file that holds no
+// settings at all is not ours, and neither read as settings nor written.
+TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
   struct Case {
     const char* name;
     std::string text;
     const char* says;
+    bool ours;  // a damaged settings file: kept aside, and the path is written again
   };
   const std::vector<Case> cases = {
-      {"truncated", "{\"mouseSensitivity\": 0.2, \"invert", "not valid JSON"},
-      {"binary", std::string("\x00\xff\x13 garbage", 11), "not valid JSON"},
-      {"array", "[1, 2]", "not a JSON object"},
-      {"wrong-type", "{\"fullscreen\": \"yes\"}", "fullscreen"},
-      {"out-of-range", "{\"musicVolume\": 7}", "musicVolume"},
-      {"not-a-number", "{\"fieldOfView\": null}", "fieldOfView"},
-      {"huge", std::string(100000, ' '), "too large"},
+      {"truncated", "{\"mouseSensitivity\": 0.2, \"invert", "not valid JSON", true},
+      {"wrong-type", "{\"fullscreen\": \"yes\"}", "fullscreen", true},
+      {"out-of-range", "{\"musicVolume\": 7}", "musicVolume", true},
+      {"not-a-number", "{\"fieldOfView\": null}", "fieldOfView", true},
+      {"binary", std::string("\x00\xff\x13 garbage", 11), "does not hold settings", false},
+      {"notes", "buy milk\ncall the bank\n", "does not hold settings", false},
+      {"array", "[1, 2]", "does not hold settings", false},
+      {"huge", "{" + std::string(100000, ' ') + "}", "larger than a settings file", false},
   };
   for (const Case& c : cases) {
     const auto file = fresh(c.name);
@@ -78,11 +90,85 @@ TEST(Settings, ADamagedFileIsReportedInOneLineAndReplacedByTheDefaults) {
     EXPECT_NE(report.find(c.says), std::string::npos) << c.name << ": " << report;
     EXPECT_NE(report.find(file.string()), std::string::npos) << c.name << ": " << report;
     EXPECT_EQ(report.find('\n'), std::string::npos) << c.name;
-    // Replaced on disk: the next start reads it cleanly.
-    std::string again;
-    EXPECT_EQ(load_settings(file, again), Settings{}) << c.name;
-    EXPECT_TRUE(again.empty()) << c.name << ": " << again;
+    Settings changed;
+    changed.brightness = 1.5f;
+    std::string error;
+    const auto aside = std::filesystem::path(file.string() + ".bad");
+    if (c.ours) {
+      EXPECT_EQ(contents(aside), c.text) << c.name << ": the hand edit was not kept whole";
+      EXPECT_NE(report.find(aside.string()), std::string::npos) << c.name << ": " << report;
+      EXPECT_TRUE(save_settings(file, changed, error)) << c.name << ": " << error;
+      std::string again;
+      EXPECT_EQ(load_settings(file, again), changed) << c.name;
+      EXPECT_TRUE(again.empty()) << c.name << ": " << again;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(aside)) << c.name;
+      EXPECT_FALSE(save_settings(file, changed, error)) << c.name;
+      EXPECT_EQ(contents(file), c.text) << c.name << ": a file that is not ours was written";
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new")) << c.name;
   }
+
+  // A second damaged file does not replace the first one kept aside.
+  const auto file = fresh("twice");
+  std::filesystem::create_directories(file.parent_path());
+  for (const char* text : {"{\"vsync\": 1}", "{\"vsync\": 2}"}) {
+    std::ofstream(file, std::ios::binary) << text;
+    std::string report;
+    load_settings(file, report);
+  }
+  EXPECT_EQ(contents(file.string() + ".bad"), "{\"vsync\": 1}");
+  EXPECT_EQ(contents(file.string() + ".bad.2"), "{\"vsync\": 2}");
+}
+
+TEST(Settings, APathThatIsNotARegularFileIsRefusedInOneLineAndNeverWritten) {
+  const auto dir = testing::scratch_dir() / "settings" / "special";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::filesystem::path path;
+    const char* says;
+  };
+  for (const Case& c : std::vector<Case>{{dir / "folder", "folder"},
+                                         {dir / "fifo", "FIFO"},  // would block a reader forever
+                                         {"/dev/null", "device"},
+                                         {"/proc/self/status", "kernel entry"}}) {
+    std::string report;
+    EXPECT_EQ(load_settings(c.path, report), Settings{}) << c.path;
+    EXPECT_NE(report.find(c.says), std::string::npos) << c.path << ": " << report;
+    EXPECT_EQ(report.find('\n'), std::string::npos) << c.path;
+    std::string error;
+    EXPECT_FALSE(save_settings(c.path, Settings{}, error)) << c.path;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.path << ": " << error;
+    EXPECT_FALSE(std::filesystem::exists(c.path.string() + ".new")) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+
+  // A link to a settings file kept elsewhere (not there yet) is followed, and stays a link.
+  const auto real = dir / "dotfiles" / "settings.json";
+  std::filesystem::create_directories(real.parent_path());
+  std::filesystem::create_symlink(real, dir / "linked.json");
+  Settings s;
+  s.vsync = false;
+  std::string error, report;
+  ASSERT_TRUE(save_settings(dir / "linked.json", s, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked.json"));
+  EXPECT_EQ(load_settings(real, report), s);
+}
+
+// The executable reads the settings before any window opens: a file that is not ours stays
+// as it was, with one line, even when the game then finds no display.
+TEST(Settings, TheGameLeavesAFileThatIsNotOursAsItIs) {
+  const auto notes = testing::scratch_dir() / "settings" / "notes.txt";
+  std::filesystem::create_directories(notes.parent_path());
+  std::ofstream(notes) << "my notes\n";
+  const testing::Outcome out = testing::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                                    std::string(HORDE_EXE) + " --settings " + notes.string());
+  EXPECT_NE(out.output.find("does not hold settings"), std::string::npos) << out.output;
+  EXPECT_EQ(contents(notes), "my notes\n");
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ _wait_fail() {
   echo "window_wait: $*" >&2
   {
     echo "display $DISPLAY; game process: $(ps -o stat=,etime=,time= -p "$game_pid" 2>/dev/null || echo gone)"
-    echo "windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' '|' || true)"
+    echo "windows: $(xwininfo -root -children 2>&1 | grep -E '^ +0x|error|Error' | head -8 | tr '\n' '|')"
+    echo "game's display: $(tr '\0' '\n' </proc/"$game_pid"/environ 2>/dev/null | grep -E '^(DISPLAY|XAUTHORITY)=' | tr '\n' ' ')"
+    echo "game's threads: $(ls /proc/"$game_pid"/task 2>/dev/null | wc -l); wchan: $(cat /proc/"$game_pid"/wchan 2>/dev/null)"
     echo "dump lines: $(_lines); load: $(cut -d' ' -f1-3 /proc/loadavg)"
     [ -n "$game_log" ] && [ -f "$game_log" ] && tail -n 20 "$game_log" | sed 's/^/game: /'
   } >&2

@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "render/GraphicsAccess.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
@@ -82,7 +83,7 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_.reset();
   scene_ = std::move(next);
   controller_.reset();
-  quality_.apply_pending();
+  QualityAccess::apply_pending(quality_);
   slider_writes_.clear();
   scene_->start();
   apply_touch_layout();

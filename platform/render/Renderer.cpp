@@ -26,6 +26,7 @@
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 #include "render/Geometry.h"
+#include "render/GraphicsAccess.h"
 #include "render/GraphicsContext.h"
 #include "render/ImageEffectBackend.h"
 #include "render/Shader.h"
@@ -659,7 +660,7 @@ struct Renderer::Impl {
   }
 
   TerrainCache& terrain(const Terrain& t) {
-    TerrainCache& cache = terrains[t.serial()];
+    TerrainCache& cache = terrains[TerrainAccess::serial(t)];
     if (cache.patches) return cache;
     const int n = t.resolution;
     const int cells = n - 1;
@@ -730,7 +731,7 @@ struct Renderer::Impl {
     p.max_height = t.size.y;
     p.low = t.low_colour;
     p.high = t.high_colour;
-    const void* key = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(t.serial()));
+    const void* key = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(TerrainAccess::serial(t)));
     g = geometry(7, patch * 8 + level, key, [&] { return terrain_patch_geometry(p); });
     return g;
   }

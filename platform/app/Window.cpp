@@ -396,11 +396,7 @@ void Game::draw(float real_dt) {
   if (scene) {
     // The player's field of view scales the game's own (a scope still zooms), for the picture
     // only: the scene, and so every dump and replay, keeps the game's value.
-    auto* camera = const_cast<Camera*>(scene->view_camera());
-    const float game_fov = camera ? camera->field_of_view : 0.0f;
-    if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
-    renderer_.draw(*scene, size);
-    if (camera) camera->field_of_view = game_fov;
+    renderer_.draw(*scene, size, render::ViewOptions{settings_.field_of_view / 60.0f});
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
@@ -514,11 +510,21 @@ int run_windowed(const WindowOptions& options) {
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const bool asked_for_it = asked && driver == asked;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !asked_for_it) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::fprintf(stderr, "horde: no display to open a window on (no X11 or Wayland session); %s\n", kHeadlessHint);
     return 1;
   }
+  // The driver found is the one the window opens on, and its connection is held until then: a
+  // display that refused a second connection for a moment would otherwise let SDL fall back on
+  // its offscreen driver, and the game would run with no window at all.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  struct ProbeHold {
+    ~ProbeHold() {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+  } probe_hold;
 
   render::GraphicsOptions graphics;
   graphics.width = options.width;

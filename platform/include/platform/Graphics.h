@@ -97,6 +97,11 @@ class PostProcessVolume : public Component {
   const PostProcessProfile* profile() const;
   /// True when `point` (world) lies in the volume.
   bool contains(Vec3 point) const;
+
+ private:
+  // Runtime hooks: the scene's draw list learns of the volume.
+  void on_attach() override;
+  void on_detach() override;
 };
 
 // Terrain ---------------------------------------------------------------------------------------
@@ -141,6 +146,7 @@ class Terrain : public Component {
  private:
   friend struct TerrainAccess;  // the runtime's side (render/GraphicsAccess.h)
   void on_attach() override;
+  void on_detach() override;
   void generate();
 
   float pending_error_ = 5.0f, applied_error_ = 5.0f;

@@ -198,6 +198,7 @@ class Game {
   bool hold_press(SDL_FingerID finger, glm::vec2 pixel);
   bool hold_release(SDL_FingerID finger);
   bool focused_ = true;
+  float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera
   bool relative_ = false;
   bool quit_ = false;
 };
@@ -268,9 +269,11 @@ void Game::handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (relative_) {
+        // Scaled here, by the zoom the player sees, so the recorded look is what the game turned.
         const float invert = settings_.invert_look ? -1.0f : 1.0f;
-        next_.look.x += static_cast<float>(e.motion.xrel) * settings_.mouse_sensitivity;
-        next_.look.y -= static_cast<float>(e.motion.yrel) * settings_.mouse_sensitivity * invert;
+        const float degrees = settings_.mouse_sensitivity * look_scale(settings_, view_fov_);
+        next_.look.x += static_cast<float>(e.motion.xrel) * degrees;
+        next_.look.y -= static_cast<float>(e.motion.yrel) * degrees * invert;
       } else {
         pointer_ = pointer_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
       }
@@ -399,6 +402,7 @@ void Game::draw(float real_dt) {
     auto* camera = const_cast<Camera*>(scene->view_camera());
     const float game_fov = camera ? camera->field_of_view : 0.0f;
     if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
+    view_fov_ = camera ? camera->field_of_view : 0.0f;
     renderer_.draw(*scene, size);
     if (camera) camera->field_of_view = game_fov;
   } else {

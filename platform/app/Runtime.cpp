@@ -82,6 +82,8 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_.reset();
   scene_ = std::move(next);
   controller_.reset();
+  // A pointer the last scene asked for would stay free over play that never asked for it.
+  if (!pointer_requested_this_frame_) pointer_requested_ = false;
   quality_.apply_pending();
   slider_writes_.clear();
   scene_->start();
@@ -100,6 +102,16 @@ void Runtime::update_listener() {
   listener_.present = true;
   listener_.position = camera->object().position();
   listener_.rotation = camera->object().rotation();
+}
+
+void Runtime::set_pointer_visible(bool visible) {
+  pointer_requested_ = visible;
+  pointer_requested_this_frame_ = in_frame_;
+}
+
+Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
+  if (!scene_ || &body.scene() != scene_.get()) return Vec3(0.0f);
+  return controller_.walk(*scene_, body, displacement);
 }
 
 void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
@@ -303,6 +315,7 @@ void Runtime::frame(const FrameInput& in) {
   enter(FramePhase::SceneLoad);
   apply_pending_load();
   refresh_pointer();
+  pointer_requested_this_frame_ = false;
   in_frame_ = false;
   enter(FramePhase::Done);
 }

@@ -399,12 +399,10 @@ void Game::draw(float real_dt) {
   if (scene) {
     // The player's field of view scales the game's own (a scope still zooms), for the picture
     // only: the scene, and so every dump and replay, keeps the game's value.
-    auto* camera = const_cast<Camera*>(scene->view_camera());
-    const float game_fov = camera ? camera->field_of_view : 0.0f;
-    if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
-    view_fov_ = camera ? camera->field_of_view : 0.0f;
-    renderer_.draw(*scene, size);
-    if (camera) camera->field_of_view = game_fov;
+    const render::ViewOptions view{settings_.field_of_view / 60.0f};
+    const Camera* camera = scene->view_camera();
+    view_fov_ = camera ? view.shown_field_of_view(camera->field_of_view) : 0.0f;
+    renderer_.draw(*scene, size, view);
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);

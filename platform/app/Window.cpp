@@ -516,11 +516,21 @@ int run_windowed(const WindowOptions& options) {
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const bool asked_for_it = asked && driver == asked;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !asked_for_it) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::fprintf(stderr, "horde: no display to open a window on (no X11 or Wayland session); %s\n", kHeadlessHint);
     return 1;
   }
+  // The driver found is the one the window opens on, and its connection is held until then: a
+  // display that refused a second connection for a moment would otherwise let SDL fall back on
+  // its offscreen driver, and the game would run with no window at all.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  struct ProbeHold {
+    ~ProbeHold() {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+  } probe_hold;
 
   render::GraphicsOptions graphics;
   graphics.width = options.width;

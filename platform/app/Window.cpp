@@ -397,11 +397,7 @@ void Game::draw(float real_dt) {
   if (scene) {
     // The player's field of view scales the game's own (a scope still zooms), for the picture
     // only: the scene, and so every dump and replay, keeps the game's value.
-    auto* camera = const_cast<Camera*>(scene->view_camera());
-    const float game_fov = camera ? camera->field_of_view : 0.0f;
-    if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
-    renderer_.draw(*scene, size);
-    if (camera) camera->field_of_view = game_fov;
+    renderer_.draw(*scene, size, render::ViewOptions{settings_.field_of_view / 60.0f});
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);

@@ -100,6 +100,11 @@ class PostProcessVolume : public Component {
   const PostProcessProfile* profile() const;
   /// True when `point` (world) lies in the volume.
   bool contains(Vec3 point) const;
+
+ private:
+  // Runtime hooks: the scene's draw list learns of the volume.
+  void on_attach() override;
+  void on_detach() override;
 };
 
 // Terrain ---------------------------------------------------------------------------------------
@@ -147,6 +152,7 @@ class Terrain : public Component {
  private:
   friend struct TerrainAccess;
   void on_attach() override;
+  void on_detach() override;
   void generate();
 
   float pending_error_ = 5.0f, applied_error_ = 5.0f;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The touch layout under the game-over screen in a real window: once a zombie has ended the
 # level the layout is gone, and a click where AIM would sit lands on the screen's Restart. Run
-# under an X server with HORDE_CONTENT naming a level where a zombie reaches the player soon.
+# under an X server (with_xvfb.sh) with HORDE_CONTENT naming a level where a zombie reaches the player soon.
 # Usage: touch_game_over_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1

@@ -3,7 +3,7 @@
 # window: W walks, the mouse turns and fires, Escape pauses and resumes. Then the layout gives
 # way to the winner screen: a click where AIM would sit lands on the screen's Next level.
 # Each step waits on the game's own dumps (F9) for its effect before the next. Run under an X
-# server (the test starts one with xvfb-run). Usage: touch_setting_window.sh HORDE OUT_DIR
+# server (the test starts one with with_xvfb.sh). Usage: touch_setting_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1
 out=$2

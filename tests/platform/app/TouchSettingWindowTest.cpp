@@ -19,12 +19,17 @@ const nlohmann::json& field(const nlohmann::json& dump, const char* object, cons
   return o ? o->at(member) : none;
 }
 
+// A driving script under an X server of its own; `environment` is prefixed as `env` takes it.
+Outcome drive_window(const std::string& script, const std::filesystem::path& out, const std::string& environment = "") {
+  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
+  return run_command("env SDL_AUDIODRIVER=dummy " + environment + " " + e2e + "with_xvfb.sh 1280x720x24 " + e2e + script +
+                     " " + HORDE_EXE + " " + out.string());
+}
+
 TEST(TouchSettingWindow, KeyboardAndMouseWorkBesideTheLayoutAndTheLayoutGivesWayToScreens) {
   const auto out = scratch_dir() / "touch_setting_window";
-  const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/touch_setting_window.sh";
   // Each step of the script waits on the game's dumps, with a generous bound of its own.
-  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' ") +
-                                  drive + " " + HORDE_EXE + " " + out.string());
+  const Outcome run = drive_window("touch_setting_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // Escape paused: the 300 pixels the mouse moved before the second Escape turned nothing.
@@ -69,10 +74,7 @@ std::filesystem::path quick_game_over_content(const std::filesystem::path& dir) 
 TEST(TouchSettingWindow, TheLayoutHidesUnderTheGameOverScreenWhoseRestartTakesTheClick) {
   const auto out = scratch_dir() / "touch_game_over_window";
   const auto content = quick_game_over_content(scratch_dir() / "touch_game_over_content");
-  const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/touch_game_over_window.sh";
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy HORDE_CONTENT=" + content.string() +
-                                  " xvfb-run -a -s '-screen 0 1280x720x24' " + drive + " " + HORDE_EXE + " " +
-                                  out.string());
+  const Outcome run = drive_window("touch_game_over_window.sh", out, "HORDE_CONTENT=" + content.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto over = read_json_lines(out / "game-over.json");

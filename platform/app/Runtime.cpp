@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "render/GraphicsAccess.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
@@ -84,7 +85,7 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   controller_.reset();
   // A pointer the last scene asked for would stay free over play that never asked for it.
   if (!pointer_requested_this_frame_) pointer_requested_ = false;
-  quality_.apply_pending();
+  QualityAccess::apply_pending(quality_);
   slider_writes_.clear();
   scene_->start();
   apply_settings_to_sliders();

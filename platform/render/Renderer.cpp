@@ -88,9 +88,7 @@ FrameView view_of(const Camera* camera, const ViewOptions& options, const Qualit
   v.right = glm::normalize(glm::vec3(w[0]));
   v.view = glm::lookAtLH(v.eye, v.eye + v.forward, v.up);
   const float aspect = static_cast<float>(world_size.x) / static_cast<float>(world_size.y);
-  const float degrees = options.field_of_view_scale == 1.0f
-                            ? camera->field_of_view
-                            : std::clamp(camera->field_of_view * options.field_of_view_scale, 5.0f, 170.0f);
+  const float degrees = options.shown_field_of_view(camera->field_of_view);
   const float fov = glm::radians(degrees);
   const float far_plane = std::max(std::min(camera->far_plane, quality.draw_distance), camera->near_plane * 2.0f);
   v.projection = glm::perspectiveLH_NO(fov, aspect, camera->near_plane, far_plane);

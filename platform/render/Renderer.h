@@ -20,6 +20,7 @@
 //
 // Needs the GraphicsContext it was made with to be current for every call.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ struct ViewOptions {
   /// Scales the view camera's field of view (a scope still zooms); the result stays within 5
   /// to 170 degrees.
   float field_of_view_scale = 1.0f;
+
+  /// The field of view a camera of `camera_degrees` is drawn at.
+  float shown_field_of_view(float camera_degrees) const {
+    return field_of_view_scale == 1.0f ? camera_degrees
+                                       : std::clamp(camera_degrees * field_of_view_scale, 5.0f, 170.0f);
+  }
 };
 
 class Renderer {

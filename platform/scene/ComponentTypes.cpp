@@ -24,6 +24,7 @@
 #include "platform/Ui.h"
 #include "scene/ComponentRegistry.h"
 #include "scene/Fields.h"
+#include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
 #include "scene/RunningScene.h"
 
@@ -582,13 +583,7 @@ void Shader::describe(ComponentBuilder<Shader>& c) {
                     [](Shader& s, FieldIn& in) {
                       if (!in.value().is_string()) in.fail("expected a file name");
                       s.file = in.value().get<std::string>();
-                      const std::filesystem::path path = in.context().directory / s.file;
-                      std::error_code ec;
-                      const auto bytes = std::filesystem::file_size(path, ec);
-                      if (ec) in.fail("cannot open '" + path.string() + "'");
-                      if (bytes > kMaxShaderBytes) in.fail("'" + path.string() + "' is larger than 64 KiB");
-                      std::ifstream file(path);
-                      s.source.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                      s.source = read_content_file(in.context().directory / s.file, kMaxShaderBytes, in.context(), s.file);
                     },
                     [](Shader& d, const Shader& s) {
                       d.file = s.file;

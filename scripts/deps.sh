@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libimgui-dev libstb-dev
+  libsdl2-dev libx11-dev libsdl2-mixer-dev libepoxy-dev libgles-dev libimgui-dev libstb-dev
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   libgl1-mesa-dri libegl1 libegl-mesa0

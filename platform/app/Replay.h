@@ -52,18 +52,34 @@ struct ReplayFrame {
 
 inline constexpr int kReplayVersion = 1;
 
-/// Writes a replay as the game plays; each frame is one line.
+/// Writes a replay as the game plays; each frame is one line. Lines reach the file (the
+/// kernel's, so they outlive a killed process) within half a second of frame time.
 class ReplayWriter {
  public:
-  /// Creates (truncates) the file and writes the header; nullptr with `error` set when it cannot.
+  static constexpr float kFlushSeconds = 0.5f;
+
+  /// Creates (truncates) the file and writes the header; nullptr with `error` set when it
+  /// cannot, or when the path holds something that is not ours to replace: a folder, device or
+  /// FIFO, or a file that is not empty and not a replay.
   static std::unique_ptr<ReplayWriter> open(const std::filesystem::path& file, const ReplayHeader& header,
                                             std::string& error);
+  ~ReplayWriter();
+  ReplayWriter(const ReplayWriter&) = delete;
+  ReplayWriter& operator=(const ReplayWriter&) = delete;
+
   void write(const ReplayFrame& frame);
-  /// Flushes; false when something could not be written.
+  /// Writes what is gathered and flushes it to disk; false when something could not be
+  /// written. Safe to call more than once, and from the game's last moments.
   bool finish();
 
  private:
-  std::ofstream out_;
+  ReplayWriter() = default;
+  bool flush();
+
+  int fd_ = -1;
+  std::string buffer_;
+  float buffered_seconds_ = 0.0f;
+  bool failed_ = false;
 };
 
 /// Reads a replay. The file is read once, whole (so a pipe works), up to kMaxReplayBytes;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/GameEnd.h"
 #include "app/Replay.h"
 #include "app/Runtime.h"
 #include "app/Settings.h"
@@ -154,7 +155,8 @@ class Game {
   void apply_pointer();
   void apply_settings();
   void save_settings_now();
-  void write_dump();
+  bool write_dump();
+  int finish(std::string& error);
   void draw(float real_dt);
   glm::vec2 pointer_pixels(float x, float y) const;
 
@@ -168,6 +170,8 @@ class Game {
   SettingsScreen screens_;  // after ui_: its ImGui context goes first
   std::unique_ptr<ReplayWriter> recorder_;
   std::ofstream dump_;
+  bool dump_failed_ = false;  // a dump could not be written: the game ends with status 1
+  bool finished_ = false;
 
   // What the next frame gets.
   FrameInput next_;
@@ -382,8 +386,27 @@ void Game::save_settings_now() {
     std::fprintf(stderr, "horde: settings not saved: %s\n", error.c_str());
 }
 
-void Game::write_dump() {
-  if (dump_) dump_ << dump_state(*runtime_).dump() << '\n' << std::flush;
+bool Game::write_dump() {
+  if (!dump_.is_open() || dump_failed_) return !dump_failed_;
+  dump_ << dump_state(*runtime_).dump() << '\n' << std::flush;
+  if (!dump_) {
+    dump_failed_ = true;
+    std::fprintf(stderr, "horde: cannot write the dump file %s (frame %lld)\n", options_.dump.c_str(),
+                 static_cast<long long>(runtime_->clock().frame()));
+  }
+  return !dump_failed_;
+}
+
+// The exit dump and the recording's last lines, once, on whichever end comes first.
+int Game::finish(std::string& error) {
+  if (finished_) return 0;
+  finished_ = true;
+  int status = write_dump() ? 0 : 1;
+  if (recorder_ && !recorder_->finish()) {
+    error = "the replay file " + options_.record + " could not be written completely";
+    status = 1;
+  }
+  return status;
 }
 
 void Game::draw(float real_dt) {
@@ -441,12 +464,25 @@ int Game::run(std::string& error) {
     if (!recorder_) return 2;
   }
 
+  // Every end the game can see finishes the recording and the exit dump: a closed window or
+  // a quit below, a signal read each frame, and a lost display from inside the X library.
+  StopSignals signals;
+  on_display_lost([this] {
+    std::string error;
+    finish(error);
+    std::fprintf(stderr, "horde: the display went away; the game ends%s%s\n", error.empty() ? "" : ": ",
+                 error.c_str());
+  });
+  struct Unhook {
+    ~Unhook() { on_display_lost({}); }
+  } unhook;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (!quit_ && !runtime_->quit_requested()) {
     apply_pointer();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (StopSignals::caught()) quit_ = true;
     if (quit_) break;
     const Uint64 now = SDL_GetPerformanceCounter();
     const float real_dt =
@@ -479,12 +515,7 @@ int Game::run(std::string& error) {
     }
     draw(real_dt);
   }
-  write_dump();
-  if (recorder_ && !recorder_->finish()) {
-    error = "the replay file " + options_.record + " could not be written completely";
-    return 1;
-  }
-  return 0;
+  return finish(error);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // One frame of the world through the runtime: a generated level (a 100 x 100 floor with 20
 // obstacles, navigation baked at load), N walking agents built like the zombies (kinematic body,
 // capsule collider, trigger sphere, navigation agent, a behaviour that sets its destination to
-// the player every frame), one player capsule that circles the centre, and 10 closest-hit ray
-// casts per frame from the player's eye (the player on the ray-skip layer, as in the levels; the
+// the player every frame), one player capsule that circles the centre (a solid of the crowd:
+// walkers stop at it and never enter it), and 10 closest-hit ray casts per frame from the player's eye (the player on the ray-skip layer, as in the levels; the
 // run fails unless the rays reach both walkers and the floor). The agents start on a ring 24 to
 // 30 units out and walk in at zombie speed, so a run holds the first path requests, the approach
 // (about 10 s) and the jam round the player.
@@ -328,6 +328,14 @@ struct RawWorld {
   };
   std::vector<Walker> walkers;
   btRigidBody* player = nullptr;
+  // The player's capsule as a solid of the crowd, as the runtime keeps it: an agent that steers
+  // nowhere, put back where the player stands after every update.
+  int solid = -1;
+  dtPolyRef solid_ref = 0;
+  float solid_at[3] = {0, 0, 0};
+  float solid_velocity[3] = {0, 0, 0};
+  Vec3 last_player{0.0f};
+  bool solid_placed = false;
 
   std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> touching, now_touching;
   long long trigger_begins = 0;
@@ -428,9 +436,77 @@ struct RawWorld {
       objects.push_back(std::move(trigger));
       walkers.push_back(w);
     }
+    // After the walkers, as the runtime adds it at its first update.
+    {
+      dtCrowdAgentParams p{};
+      p.radius = 0.4f;
+      p.height = 2.0f;
+      p.collisionQueryRange = p.radius * 12.0f;
+      p.pathOptimizationRange = p.radius * 30.0f;
+      p.obstacleAvoidanceType = static_cast<unsigned char>(shipped.avoidance_quality);
+      const float extents[3] = {2.0f, 4.0f, 2.0f};
+      const Vec3 at = player_position(0.0f);
+      mesh->detour_query()->findNearestPoly(&at.x, extents, crowd->getFilter(0), &solid_ref, solid_at);
+      solid = crowd->addAgent(solid_at, &p);
+    }
   }
 
   static btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+
+  void hold_solid() {
+    dtCrowdAgent* a = crowd->getEditableAgent(solid);
+    a->corridor.reset(solid_ref, solid_at);
+    a->boundary.reset();
+    dtVcopy(a->npos, solid_at);
+    dtVset(a->disp, 0, 0, 0);
+    dtVcopy(a->vel, solid_velocity);
+    dtVcopy(a->nvel, solid_velocity);
+    dtVcopy(a->dvel, solid_velocity);
+    a->ncorners = 0;
+    a->state = DT_CROWDAGENT_STATE_WALKING;
+  }
+
+  void place_solid(Vec3 at, float dt) {
+    if (!solid_placed) last_player = at;
+    solid_placed = true;
+    Vec3 v = (at - last_player) / dt;
+    if (glm::length(v) > 20.0f) v = Vec3(0.0f);
+    last_player = at;
+    const float extents[3] = {2.0f, 4.0f, 2.0f};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(mesh->detour_query()->findNearestPoly(&at.x, extents, crowd->getFilter(0), &ref, nearest)) ||
+        !ref)
+      return;
+    solid_ref = ref;
+    dtVcopy(solid_at, nearest);
+    dtVset(solid_velocity, v.x, 0.0f, v.z);
+    hold_solid();
+  }
+
+  // Out of the solid along the mesh, with no velocity into it.
+  void push_out(dtCrowdAgent* a) {
+    const dtCrowdAgent* s = crowd->getAgent(solid);
+    const float reach = a->params.radius + s->params.radius;
+    const float dx = a->npos[0] - s->npos[0], dz = a->npos[2] - s->npos[2];
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (d >= reach) return;
+    Vec3 out{1.0f, 0.0f, 0.0f};
+    if (d > 1e-4f)
+      out = Vec3{dx / d, 0.0f, dz / d};
+    else if (const float v = std::hypot(a->vel[0], a->vel[2]); v > 1e-4f)
+      out = Vec3{-a->vel[0] / v, 0.0f, -a->vel[2] / v};
+    const Vec3 to{s->npos[0] + out.x * reach, a->npos[1], s->npos[2] + out.z * reach};
+    a->corridor.movePosition(&to.x, mesh->detour_query(), crowd->getFilter(0));
+    dtVcopy(a->npos, a->corridor.getPos());
+    for (float* v : {a->vel, a->nvel, a->dvel}) {
+      const float into = v[0] * out.x + v[2] * out.z;
+      if (into < 0.0f) {
+        v[0] -= into * out.x;
+        v[2] -= into * out.z;
+      }
+    }
+  }
 
   // Begins are touching pairs (a manifold with points) that were not touching after the last step.
   void step() {
@@ -497,11 +573,18 @@ struct RawWorld {
       w.arrived = false;
     }
 
+    place_solid(at, dt);
     crowd->update(dt, nullptr);
+    hold_solid();
     for (Walker& w : walkers) {
       dtCrowdAgent* a = crowd->getEditableAgent(w.agent);
+      push_out(a);
       const float dx = a->npos[0] - w.target[0], dz = a->npos[2] - w.target[2];
-      const float d = std::sqrt(dx * dx + dz * dz);
+      float d = std::sqrt(dx * dx + dz * dz);
+      // A target within the solid's reach is reached at its edge.
+      const float reach = a->params.radius + crowd->getAgent(solid)->params.radius;
+      if (std::hypot(w.target[0] - solid_at[0], w.target[2] - solid_at[2]) < reach)
+        d = std::min(d, std::hypot(a->npos[0] - solid_at[0], a->npos[2] - solid_at[2]) - reach);
       if (w.has_target && !w.arrived && d <= 0.1f) {
         crowd->resetMoveTarget(w.agent);
         dtVset(a->vel, 0, 0, 0);

@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
+jobs=${FUZZ_BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(scene_loader input_script)
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+# Every core unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise (a shared machine).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 for preset in release asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

@@ -140,29 +140,34 @@ class HitScan::Fields {
   Fields& Mermi_Cikis() { return field("Mermi_Cikis", &C::Mermi_Cikis); }
   Fields& Mermi() { return field("Mermi", &C::Mermi); }
 
-  /// The list the automatic firearms (alien gun, laser gun, nah, shotgun) share field for field,
-  /// up to `darbegucu`; the two with a bullet visual go on with Mermi_Cikis and Mermi.
-  Fields& automatic_firearm() {
+  // The groups, one per designer heading, in the order every weapon lists them. A class names
+  // its own fields between the groups, where its Part puts them (the sniper's scope state goes
+  // between `digerleri` and `controller_link`, inside DIGERLERI).
+
+  /// The animation component, then AYARLAR: the fire settings.
+  Fields& ayarlar() {
     return animatorum()
         .heading("AYARLAR")
         .atesedebilirmi()
         .iceridenatesetmesikligi()
         .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .SarjorDegistirme()
-        .mermibitti()
-        .mermiekle()
-        .heading("EFEKTLER")
-        .AtesEffect()
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
+        .menzil();
+  }
+  /// SESLER of a firearm: the shot and its three magazine sounds.
+  Fields& sesler() { return heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle(); }
+  /// SESLER of a melee weapon: the swing alone.
+  Fields& melee_sesler() { return heading("SESLER").atessesi(); }
+  /// EFEKTLER of a firearm: muzzle flash, impact mark, blood.
+  Fields& efektler() { return heading("EFEKTLER").AtesEffect().Mermizi().KanEffect(); }
+  /// EFEKTLER of a melee weapon: no muzzle flash.
+  Fields& melee_efektler() { return heading("EFEKTLER").Mermizi().KanEffect(); }
+  /// DIGERLERI opens with the camera the rays start from...
+  Fields& digerleri() { return heading("DIGERLERI").benimcam(); }
+  /// ...and goes on with the level controller the damage comes from.
+  Fields& controller_link() { return ekle().obje(); }
+  /// SILAH AYARLARI: reserve, magazine, their labels and the damage of one hit.
+  Fields& silah_ayarlari() {
+    return heading("SILAH AYARLARI")
         .ToplamMermi()
         .SarjorKapasite()
         .KalanMermi()
@@ -170,6 +175,10 @@ class HitScan::Fields {
         .KalanMermi_Text()
         .darbegucu();
   }
+
+  /// The automatic firearms (alien gun, laser gun, nah, shotgun) have no fields of their own
+  /// up to `darbegucu`; the two with a bullet visual go on with Mermi_Cikis and Mermi.
+  Fields& automatic_firearm() { return ayarlar().sesler().efektler().digerleri().controller_link().silah_ayarlari(); }
 
  private:
   ClassBuilder<C>& c_;

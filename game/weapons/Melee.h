@@ -31,29 +31,7 @@ class Melee : public HitScan {
 
   template <class C>
   static void describe_melee(ClassBuilder<C>& c) {
-    Fields<C>(c)
-        .animatorum()
-        .heading("AYARLAR")
-        .atesedebilirmi()
-        .iceridenatesetmesikligi()
-        .disaridanatesetmesiklik()
-        .menzil()
-        .heading("SESLER")
-        .atessesi()
-        .heading("EFEKTLER")
-        .Mermizi()
-        .KanEffect()
-        .heading("DIGERLERI")
-        .benimcam()
-        .ekle()
-        .obje()
-        .heading("SILAH AYARLARI")
-        .ToplamMermi()
-        .SarjorKapasite()
-        .KalanMermi()
-        .ToplamMermi_Text()
-        .KalanMermi_Text()
-        .darbegucu();
+    Fields<C>(c).ayarlar().melee_sesler().melee_efektler().digerleri().controller_link().silah_ayarlari();
   }
 
  private:

@@ -88,6 +88,11 @@ SettingsScreen::~SettingsScreen() {
   ImGui::SetCurrentContext(previous == impl_->imgui ? nullptr : previous);
 }
 
+ui::UiDrawer::PixelRect SettingsScreen::menu_button_place(glm::ivec2 size) {
+  // Between the main menu's own buttons: Start at 0 below the centre, Quit last at 200.
+  return ui::UiDrawer::place(0.0f, 100.0f, 320.0f, 72.0f, 0.5f, 0.5f, size);
+}
+
 void SettingsScreen::show(Page page) {
   if (page == Page::Settings && page_ != Page::Settings) settings_from_ = page_;
   page_ = page;
@@ -132,8 +137,7 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
   const float wide = 620.0f * s;
 
   if (page_ == Page::None && menu_button) {
-    // Under the main menu's own buttons (they sit at 0 and 100 below the centre).
-    const auto r = ui::UiDrawer::place(0.0f, 200.0f, 320.0f, 72.0f, 0.5f, 0.5f, size);
+    const auto r = menu_button_place(size);
     // Dressed as the menu's own buttons beside it; the window is a little larger than the
     // button so that its border is not clipped.
     const float margin = 4.0f;

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "app/Settings.h"
+#include "ui/UiDrawer.h"
 
 namespace horde::render {
 class GraphicsContext;
@@ -33,6 +34,9 @@ class SettingsScreen {
     bool settings_closed = false;   // the settings page closed: save
     bool pointer_over = false;      // the pointer is on one of these screens
   };
+
+  /// Where the main menu's Settings button sits on a framebuffer of `size` pixels.
+  static ui::UiDrawer::PixelRect menu_button_place(glm::ivec2 size);
 
   Page page() const { return page_; }
   bool open() const { return page_ != Page::None; }

@@ -18,6 +18,7 @@
 #include "app/Runtime.h"
 #include "app/Settings.h"
 #include "app/SettingsScreen.h"
+#include "app/WindowMode.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
@@ -136,7 +137,8 @@ class Game {
         runtime_(std::move(runtime)),
         renderer_(*context_),
         ui_(*context_),
-        screens_(*context_) {
+        screens_(*context_),
+        mode_(context_->window()) {
     renderer_.set_quality(&runtime_->quality());
     apply_settings();
     runtime_->set_ui_listener([this](const UiAction& a) { pending_ui_.push_back(a); });
@@ -168,6 +170,7 @@ class Game {
   render::Renderer renderer_;
   ui::UiDrawer ui_;
   SettingsScreen screens_;  // after ui_: its ImGui context goes first
+  WindowMode mode_;
   std::unique_ptr<ReplayWriter> recorder_;
   std::ofstream dump_;
   bool dump_failed_ = false;  // a dump could not be written: the game ends with status 1
@@ -371,10 +374,7 @@ void Game::apply_pointer() {
 
 void Game::apply_settings() {
   runtime_->audio().set_mix(settings_.master_volume, settings_.music_volume, settings_.effects_volume);
-  const bool fullscreen =
-      (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (fullscreen != settings_.fullscreen)
-    SDL_SetWindowFullscreen(context_->window(), settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  mode_.set_fullscreen(settings_.fullscreen);
   context_->set_vsync(settings_.vsync);
   runtime_->set_touch_controls(settings_.touch_controls || touch_seen_);
   runtime_->set_setting("brightness", settings_.brightness);
@@ -556,7 +556,8 @@ int run_windowed(const WindowOptions& options) {
   graphics.height = options.height;
   graphics.api = options.gles ? render::GlApi::es : render::GlApi::desktop_core;
   graphics.vsync = settings.vsync;
-  graphics.fullscreen = settings.fullscreen;
+  // The window opens as a window; the game's first apply of the settings makes it fullscreen
+  // the one way every later toggle does.
   std::string error;
   auto context = render::GraphicsContext::open(graphics, &error);
   if (!context) {

@@ -35,6 +35,8 @@ struct Crowd::Impl {
     Vec3 destination{0.0f};  // that point snapped to the mesh, in Detour's heights
     dtPolyRef destination_ref = 0;
     float stopping_distance = 0.1f;
+    bool solid = false;  // a solid: no destination, held where place_solid put it
+    Vec3 solid_velocity{0.0f};
   };
 
   const NavigationMesh* mesh = nullptr;
@@ -42,6 +44,7 @@ struct Crowd::Impl {
   float height_offset = 0.0f;  // Detour's heights minus this lie on the level's floor
   dtCrowd* crowd = nullptr;
   std::vector<Slot> slots;
+  std::vector<int> solids;  // their slot indices
   int count = 0;
 
   ~Impl() { dtFreeCrowd(crowd); }
@@ -86,6 +89,45 @@ struct Crowd::Impl {
     dtVset(a->vel, 0, 0, 0);
     dtVset(a->nvel, 0, 0, 0);
     dtVset(a->dvel, 0, 0, 0);
+  }
+
+  // Puts a solid at `nearest` on polygon `ref`, going at `velocity`. A solid steers nowhere
+  // (no target, no acceleration): the crowd's own update only moves it by pushes, undone by the
+  // next hold.
+  static void hold(dtCrowdAgent* a, dtPolyRef ref, const Vec3& nearest, const Vec3& velocity) {
+    a->corridor.reset(ref, &nearest.x);
+    a->boundary.reset();
+    dtVcopy(a->npos, &nearest.x);
+    dtVset(a->disp, 0, 0, 0);
+    dtVcopy(a->vel, &velocity.x);
+    dtVcopy(a->nvel, &velocity.x);
+    dtVcopy(a->dvel, &velocity.x);
+    a->ncorners = 0;
+    a->state = DT_CROWDAGENT_STATE_WALKING;
+  }
+
+  // Moves agent `a` (radius ra) out of the solid `s` along the mesh, and takes away the part of
+  // its velocity that goes into it.
+  void push_out(dtCrowdAgent* a, const dtCrowdAgent* s) {
+    const float reach = a->params.radius + s->params.radius;
+    const float dx = a->npos[0] - s->npos[0], dz = a->npos[2] - s->npos[2];
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (d >= reach) return;
+    Vec3 out{1.0f, 0.0f, 0.0f};
+    if (d > 1e-4f)
+      out = Vec3{dx / d, 0.0f, dz / d};
+    else if (const float v = std::hypot(a->vel[0], a->vel[2]); v > 1e-4f)
+      out = Vec3{-a->vel[0] / v, 0.0f, -a->vel[2] / v};
+    const Vec3 to{s->npos[0] + out.x * reach, a->npos[1], s->npos[2] + out.z * reach};
+    a->corridor.movePosition(&to.x, mesh->detour_query(), crowd->getFilter(a->params.queryFilterType));
+    dtVcopy(a->npos, a->corridor.getPos());
+    for (float* v : {a->vel, a->nvel, a->dvel}) {
+      const float into = v[0] * out.x + v[2] * out.z;
+      if (into < 0.0f) {
+        v[0] -= into * out.x;
+        v[2] -= into * out.z;
+      }
+    }
   }
 
   void request(int index, Slot& s) {
@@ -134,14 +176,59 @@ AgentId Crowd::add_agent(Vec3 position, const AgentParams& params) {
   s.has_destination = false;
   s.arrived = false;
   s.stopping_distance = std::max(params.stopping_distance, 0.0f);
+  s.solid = false;
   ++m.count;
   return AgentId{index, s.generation};
+}
+
+AgentId Crowd::add_solid(Vec3 position, float radius) {
+  Impl& m = *impl_;
+  dtPolyRef ref;
+  Vec3 nearest;
+  if (!m.snap(position, ref, nearest)) return {};
+  AgentParams params;
+  params.radius = std::min(radius, m.settings.max_agent_radius);
+  dtCrowdAgentParams p = m.detour_params(params);
+  p.maxAcceleration = 0.0f;
+  p.maxSpeed = 0.0f;
+  p.separationWeight = 0.0f;
+  p.updateFlags = 0;
+  const int index = m.crowd->addAgent(&nearest.x, &p);
+  if (index < 0) return {};
+  Impl::Slot& s = m.slots[static_cast<std::size_t>(index)];
+  s.has_destination = false;
+  s.arrived = false;
+  s.solid = true;
+  s.destination = nearest;
+  s.destination_ref = ref;
+  s.solid_velocity = Vec3{0.0f};
+  m.solids.push_back(index);
+  ++m.count;
+  return AgentId{index, s.generation};
+}
+
+bool Crowd::place_solid(AgentId id, Vec3 position, Vec3 velocity) {
+  Impl& m = *impl_;
+  dtCrowdAgent* a = m.agent(id);
+  if (!a || !m.slot(id).solid) return false;
+  dtPolyRef ref;
+  Vec3 nearest;
+  if (!m.snap(position, ref, nearest)) return false;
+  Impl::Slot& s = m.slot(id);
+  s.destination = nearest;  // a solid's own place
+  s.destination_ref = ref;
+  s.solid_velocity = Vec3{velocity.x, 0.0f, velocity.z};
+  Impl::hold(a, ref, nearest, s.solid_velocity);
+  return true;
 }
 
 void Crowd::remove_agent(AgentId id) {
   if (!impl_->agent(id)) return;
   impl_->crowd->removeAgent(id.index);
-  ++impl_->slot(id).generation;
+  Impl::Slot& s = impl_->slot(id);
+  if (s.solid) std::erase(impl_->solids, id.index);
+  s.solid = false;
+  ++s.generation;
   --impl_->count;
 }
 
@@ -151,7 +238,7 @@ int Crowd::agent_count() const { return impl_->count; }
 bool Crowd::set_destination(AgentId id, Vec3 point) {
   Impl& m = *impl_;
   dtCrowdAgent* a = m.agent(id);
-  if (!a) return false;
+  if (!a || m.slot(id).solid) return false;
   Impl::Slot& s = m.slot(id);
   const bool has_path =
       s.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE && a->targetState != DT_CROWDAGENT_TARGET_FAILED);
@@ -170,7 +257,7 @@ bool Crowd::set_destination(AgentId id, Vec3 point) {
 
 void Crowd::clear_destination(AgentId id) {
   dtCrowdAgent* a = impl_->agent(id);
-  if (!a) return;
+  if (!a || impl_->slot(id).solid) return;
   impl_->crowd->resetMoveTarget(id.index);
   Impl::stop(a);
   Impl::Slot& s = impl_->slot(id);
@@ -191,6 +278,7 @@ bool Crowd::teleport(AgentId id, Vec3 point) {
   Impl& m = *impl_;
   dtCrowdAgent* a = m.agent(id);
   if (!a) return false;
+  if (m.slot(id).solid) return place_solid(id, point, Vec3{0.0f});
   dtPolyRef ref;
   Vec3 nearest;
   if (!m.snap(point, ref, nearest)) return false;
@@ -213,7 +301,7 @@ bool Crowd::teleport(AgentId id, Vec3 point) {
 }
 
 void Crowd::set_params(AgentId id, const AgentParams& params) {
-  if (!impl_->agent(id)) return;
+  if (!impl_->agent(id) || impl_->slot(id).solid) return;
   const dtCrowdAgentParams p = impl_->detour_params(params);
   impl_->crowd->updateAgentParameters(id.index, &p);
   impl_->slot(id).stopping_distance = std::max(params.stopping_distance, 0.0f);
@@ -223,14 +311,28 @@ void Crowd::update(float dt) {
   if (!(dt > 0.0f)) return;
   Impl& m = *impl_;
   m.crowd->update(dt, nullptr);
+  // The crowd's collision step pushed the solids as much as the agents: they go back.
+  for (int i : m.solids) {
+    const Impl::Slot& s = m.slots[static_cast<std::size_t>(i)];
+    Impl::hold(m.crowd->getEditableAgent(i), s.destination_ref, s.destination, s.solid_velocity);
+  }
 
   // DetourCrowd slows agents near the goal but never stops them; arrival is ours.
   const int n = m.crowd->getAgentCount();
   for (int i = 0; i < n; ++i) {
     dtCrowdAgent* a = m.crowd->getEditableAgent(i);
     Impl::Slot& s = m.slots[static_cast<std::size_t>(i)];
-    if (!a->active || !s.has_destination) continue;
-    const float d = horizontal_distance(to_vec3(a->npos), s.destination);
+    if (!a->active || s.solid) continue;
+    for (int j : m.solids) m.push_out(a, m.crowd->getAgent(j));
+    if (!s.has_destination) continue;
+    float d = horizontal_distance(to_vec3(a->npos), s.destination);
+    // A destination inside a solid's reach (the player a zombie walks to) is reached at its edge.
+    for (int j : m.solids) {
+      const dtCrowdAgent* solid = m.crowd->getAgent(j);
+      const float reach = a->params.radius + solid->params.radius;
+      if (horizontal_distance(s.destination, to_vec3(solid->npos)) < reach)
+        d = std::min(d, horizontal_distance(to_vec3(a->npos), to_vec3(solid->npos)) - reach);
+    }
     if (!s.arrived && d <= s.stopping_distance) {
       m.crowd->resetMoveTarget(i);
       Impl::stop(a);

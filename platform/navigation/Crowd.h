@@ -109,6 +109,18 @@ class Crowd {
   Vec3 position(AgentId id) const;
   Vec3 velocity(AgentId id) const;
 
+  /// A solid the agents never walk into, such as the player: an upright cylinder of `radius`
+  /// standing on the mesh near `position`. The crowd steers round it as round a neighbour,
+  /// after each update pushes any agent that reached into it back out along the mesh, and an
+  /// agent whose destination lies within its reach (the two radii) arrives at its edge. A solid
+  /// takes an agent's place in the crowd and is removed with remove_agent. Returns a null id when
+  /// the crowd is full or no mesh lies near `position`.
+  AgentId add_solid(Vec3 position, float radius);
+  /// Moves the solid to the point on the mesh nearest to `position`, where it goes on at
+  /// `velocity` (what the agents steering round it expect). False when no mesh lies near it,
+  /// and the solid stays where it was.
+  bool place_solid(AgentId id, Vec3 position, Vec3 velocity);
+
   /// Switches every agent to avoidance level `quality` (clamped to 0..3).
   void set_avoidance_quality(int quality);
   int avoidance_quality() const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
@@ -77,6 +78,12 @@ struct Navigation::Impl {
   std::unique_ptr<nav::Crowd> crowd;
   std::vector<NavigationAgent*> agents;  // those in the crowd
 
+  // The player as the crowd's one solid: agents walk up to its capsule, never into it.
+  Ref<SceneObject> player;
+  nav::AgentId solid;
+  float solid_radius = 0.0f;
+  Vec3 last_player{0.0f};
+
   nav::AgentId id_of(const NavigationAgent& a) const { return {a.agent_index_, a.agent_generation_}; }
 
   void enter(NavigationAgent& a) {
@@ -107,7 +114,7 @@ Navigation::Navigation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Navigation::~Navigation() = default;
 
 SceneNavigation::SceneNavigation(Scene& scene, const NavigationSettings& settings)
-    : Navigation(std::make_unique<Impl>(Impl{scene, settings, std::nullopt, nullptr, {}})) {}
+    : Navigation(std::make_unique<Impl>(Impl{scene, settings, std::nullopt, nullptr, {}, {}, {}, 0.0f, Vec3(0.0f)})) {}
 SceneNavigation::~SceneNavigation() = default;
 
 namespace {
@@ -122,6 +129,34 @@ void collect_level(Scene& scene, std::vector<Vec3>& vertices, std::vector<int>& 
       append_collider(*c, vertices, indices);
     }
   }
+}
+
+const Collider* capsule_of(const SceneObject& o) {
+  for (std::size_t i = 0;; ++i) {
+    const Collider* c = o.find<Collider>(i);
+    if (!c) return nullptr;
+    if (c->shape == ColliderShape::Capsule && !c->is_trigger) return c;
+  }
+}
+
+// Where the player's capsule stands and how wide it is, or nothing while there is no active
+// player with a capsule (the object tagged "Player", which the first-person controller walks).
+struct PlayerSolid {
+  Vec3 centre;
+  float radius;
+};
+std::optional<PlayerSolid> player_solid(Scene& scene, Ref<SceneObject>& cached) {
+  SceneObject* p = cached.try_get();
+  if (!p || !p->has_tag("Player")) {
+    cached = scene.find_with_tag("Player");
+    p = cached.try_get();
+  }
+  if (!p || !p->active_in_scene()) return std::nullopt;
+  const Collider* c = capsule_of(*p);
+  if (!c) return std::nullopt;
+  const glm::mat4 m = p->world_matrix();
+  const float scale = std::max(glm::length(Vec3(m[0])), glm::length(Vec3(m[2])));
+  return PlayerSolid{Vec3(m * glm::vec4(c->center, 1.0f)), c->radius * scale};
 }
 
 nav::BakeSettings bake_settings(const NavigationSettings& s) {
@@ -173,6 +208,7 @@ int Navigation::polygon_count() const { return impl_->mesh ? impl_->mesh->polygo
 void SceneNavigation::update(float game_dt) {
   auto& impl = *impl_;
   if (!impl.crowd || game_dt <= 0.0f) return;
+  track_player(game_dt);
   for (NavigationAgent* a : impl.agents) {
     // Game code placed the object since the crowd last moved it: the agent follows.
     if (a->object().pose_version() != a->written_version_) impl.crowd->teleport(impl.id_of(*a), a->object().position());
@@ -186,6 +222,26 @@ void SceneNavigation::update(float game_dt) {
     if (v.x * v.x + v.z * v.z > 0.01f) o.set_rotation(look_rotation(Vec3(v.x, 0.0f, v.z)));
     a->written_version_ = o.pose_version();
   }
+}
+
+void SceneNavigation::track_player(float game_dt) {
+  auto& impl = *impl_;
+  const auto player = impl.agents.empty() ? std::nullopt : player_solid(impl.scene, impl.player);
+  if (!player || (impl.crowd->contains(impl.solid) && player->radius != impl.solid_radius)) {
+    impl.crowd->remove_agent(impl.solid);
+    impl.solid = {};
+    if (!player) return;
+  }
+  if (!impl.crowd->contains(impl.solid)) {
+    impl.solid = impl.crowd->add_solid(player->centre, player->radius);
+    impl.solid_radius = player->radius;
+    impl.last_player = player->centre;
+  }
+  // What the agents expect of it; a teleport by a script is no walk, hence the cap.
+  Vec3 velocity = (player->centre - impl.last_player) / game_dt;
+  if (glm::length(velocity) > kMaxSolidSpeed) velocity = Vec3(0.0f);
+  impl.last_player = player->centre;
+  impl.crowd->place_solid(impl.solid, player->centre, velocity);
 }
 
 // NavigationAgent -----------------------------------------------------------------------------

@@ -24,11 +24,17 @@ class SceneNavigation final : public Navigation {
   std::string bake_problem() const;
   /// The crowd's largest agent radius; an agent component declares it as its bound.
   static constexpr float kMaxAgentRadius = 2.0f;
-  /// Advances the crowd and moves the agents' objects.
+  /// Advances the crowd and moves the agents' objects. The player's capsule is a solid of the
+  /// crowd: agents stop at its edge and never walk into it.
   void update(float game_dt);
 
   using Navigation::Impl;
+  /// A player faster than this, units per second, was placed rather than walked.
+  static constexpr float kMaxSolidSpeed = 20.0f;
   Impl& impl() { return *impl_; }
+
+ private:
+  void track_player(float game_dt);
 };
 
 }  // namespace horde

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/enemies/Arena.h"
+#include "platform/Mesh.h"
 
 namespace horde {
 namespace {
@@ -167,6 +170,83 @@ TEST(DusmanContact, EveryContactWithThePlayerThatBeginsCostsTwentyAlsoWhileDying
   stay(player, touching);  // a dying zombie still hurts
   EXPECT_FLOAT_EQ(arena.k().saglik, 40.0f);
   EXPECT_EQ(arena.obj("Hasaral").find<SoundSource>()->play_count(), 3);
+}
+
+// How far a zombie's body reaches out from its axis at `height` above its feet (an upper bound):
+// every shape of its meshes as its box, or as the sphere round its box when it is rotated.
+float body_reach(const SceneObject& zombie, float height) {
+  const float scale = zombie.local_scale().x;
+  float reach = 0.0f;
+  auto add = [&](Vec3 centre, Vec3 size, Vec3 rotation) {
+    const bool turned = rotation != Vec3(0.0f);
+    const float across = turned ? glm::length(size) * 0.5f : std::hypot(size.x, size.z) * 0.5f;
+    const float up = turned ? across : size.y * 0.5f;
+    if (std::abs(centre.y - height / scale) <= up) reach = std::max(reach, std::hypot(centre.x, centre.z) + across);
+  };
+  for (const SceneObject* part : zombie.children()) {
+    for (std::size_t i = 0; const Mesh* m = part->find<Mesh>(i); ++i) {
+      if (m->draw_shape) add(m->center, m->size, Vec3(0.0f));
+      for (const Mesh::Part& p : m->parts) add(p.center, p.size, p.rotation);
+    }
+  }
+  return reach * scale;
+}
+
+// A standing player among ten of the first level's zombies, for a minute of game time: no
+// zombie's capsule ever reaches into the player's, the camera is never inside a zombie's body,
+// and contacts still begin and hurt. Prints the hits taken in that minute.
+TEST(DusmanContact, TenZombiesAtAStandingPlayerNeverOverlapItAndStillHurtIt) {
+  Arena level(1, 1);
+  level.k().Dusmancikmasuresi = 1e6f;  // only the ten below
+  level.frame();
+  level.k().saglik = 1e6f;  // no game over: count every hit of the minute
+  Scene& scene = *level.runtime.scene();
+  SceneObject& player = level.obj("Player");
+  const SceneObject& camera = level.obj("PlayerCamera");
+  const Collider& capsule = *player.find<Collider>();
+  ASSERT_EQ(capsule.shape, ColliderShape::Capsule);
+  const Vec3 at = player.position();
+  const kontrol& k = level.k();
+  struct Zombie {
+    SceneObject* object;
+    float radius;  // of its capsule, scaled
+    float reach;   // of its body at the camera's height
+  };
+  std::vector<Zombie> zombies;
+  for (int i = 0; i < 10; ++i) {
+    SceneObject& t = k.dusmanlar[static_cast<std::size_t>(i % 3)];
+    const float angle = 6.2831853f * static_cast<float>(i) / 10.0f;
+    SceneObject& z =
+        scene.spawn(t, Vec3(at.x + 6.0f * std::cos(angle), 0.0f, at.z + 6.0f * std::sin(angle)), identity_rotation());
+    z.find<dusman>()->hedefbelirle(player);
+    float radius = 0.0f;
+    for (std::size_t c = 0; const Collider* col = z.find<Collider>(c); ++c) {
+      if (!col->is_trigger && col->shape == ColliderShape::Capsule) radius = col->radius * z.local_scale().x;
+    }
+    ASSERT_GT(radius, 0.0f);
+    zombies.push_back({&z, radius, body_reach(z, camera.position().y)});
+    ASSERT_GT(zombies.back().reach, radius);
+  }
+
+  float worst_gap = 1e9f;     // centre distance minus the sum of the capsules' radii, the least
+  float worst_camera = 1e9f;  // the camera's distance from a body's reach, the least
+  for (int f = 0; f < 3600; ++f) {
+    level.frame();
+    for (const Zombie& z : zombies) {
+      const Vec3 d = z.object->position() - player.position();
+      worst_gap = std::min(worst_gap, std::hypot(d.x, d.z) - capsule.radius - z.radius);
+      const Vec3 e = z.object->position() - camera.position();
+      worst_camera = std::min(worst_camera, std::hypot(e.x, e.z) - z.reach);
+    }
+  }
+  const int hits = level.obj("Hasaral").find<SoundSource>()->play_count();
+  std::printf("ten zombies at a standing player: %d hits in 60 s, closest gap %.3f m, camera %.3f m clear\n", hits,
+              worst_gap, worst_camera);
+  EXPECT_EQ(player.position(), at);
+  EXPECT_GE(worst_gap, -0.005f);
+  EXPECT_GE(worst_camera, 0.0f);
+  EXPECT_GE(hits, 1);
+  EXPECT_FLOAT_EQ(k.saglik, 1e6f - 20.0f * static_cast<float>(hits));
 }
 
 // First level's templates -------------------------------------------------------------------------

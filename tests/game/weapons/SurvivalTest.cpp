@@ -26,7 +26,8 @@ constexpr float kDt = 1.0f / 60.0f;
 constexpr long long kMaxFrames = 180 * 60;
 
 struct Outcome {
-  double survived = 0.0;  // game time of game over, or of the last frame
+  double survived = 0.0;   // game time of game over, or of the last frame
+  double first_hit = 0.0;  // game time the player was first hurt
   int score = 0;
   std::string score_label;
   int kills = 0;  // hits that left a zombie at 0 or below: each one scores
@@ -50,6 +51,8 @@ Outcome play(bool firing) {
   SceneObject& eye = *scene.find_by_name("PlayerCamera");
   SceneObject& game_over = *scene.find_by_name("GameOverCanvas");
   keles& rifle = *scene.find_by_name("Keles")->find<keles>();
+  const kontrol& controller = *scene.find_with_tag("Anakontrolcu")->find<kontrol>();
+  const float full = controller.saglik;
 
   Outcome out;
   std::map<std::uint32_t, float> health;
@@ -89,6 +92,7 @@ Outcome play(bool firing) {
       it->second = z->health;
     }
     out.survived = runtime.clock().now();
+    if (out.first_hit == 0.0 && controller.saglik < full) out.first_hit = out.survived;
     if (game_over.active_self()) break;
   }
   out.score = scene.find_with_tag("Anakontrolcu")->find<kontrol>()->skor;
@@ -100,14 +104,20 @@ Outcome play(bool firing) {
   return out;
 }
 
-TEST(FirstLevelSurvival, FiringAtTheNearestZombieOutlivesStandingStill) {
+// Zombies stop at the player's capsule and hurt once per contact that begins, so a standing
+// player is hurt by those that reach it first and then by the jostle of the crowd; the bot shoots
+// each one as it comes, until its ammunition runs out.
+TEST(FirstLevelSurvival, FiringAtTheNearestZombieKeepsThemOffLongerThanStandingStill) {
   const Outcome still = play(false);
   const Outcome firing = play(true);
-  SCOPED_TRACE("survived " + std::to_string(still.survived) + " s standing still, " + std::to_string(firing.survived) +
-               " s firing; kills " + std::to_string(firing.kills) + ", shots " + std::to_string(firing.shots));
-  EXPECT_GT(still.survived, 10.0);  // the zombies had to walk there
+  SCOPED_TRACE("first hit after " + std::to_string(still.first_hit) + " s standing still, " +
+               std::to_string(firing.first_hit) + " s firing; survived " + std::to_string(still.survived) + " s and " +
+               std::to_string(firing.survived) + " s; kills " + std::to_string(firing.kills) + ", shots " +
+               std::to_string(firing.shots));
+  EXPECT_GT(still.first_hit, 10.0);  // the zombies had to walk there
   EXPECT_LT(still.survived, kMaxFrames * kDt - 1.0);
-  EXPECT_GT(firing.survived, still.survived + 10.0);
+  EXPECT_GT(firing.first_hit, still.first_hit + 10.0);
+  EXPECT_GE(firing.survived, still.survived);
   EXPECT_EQ(still.score, 0);
 
   EXPECT_GT(firing.kills, 5);

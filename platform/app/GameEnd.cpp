@@ -1,7 +1,10 @@
 #include "app/GameEnd.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <csignal>
@@ -58,6 +61,16 @@ void on_display_lost(std::function<void()> last_words) {
     XSetIOErrorHandler(g_io_before);
     g_io_installed = false;
   }
+}
+
+bool display_connection_gone(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  // Under heavy load the X library was seen to lose its socket without calling its handler;
+  // the game then drew on for ever into a window no one could see.
+  struct stat st;
+  return fstat(ConnectionNumber(info.info.x11.display), &st) != 0 || !S_ISSOCK(st.st_mode);
 }
 
 }  // namespace horde

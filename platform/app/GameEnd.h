@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct SDL_Window;
+
 namespace horde {
 
 /// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives (the handlers before it come
@@ -24,5 +26,10 @@ class StopSignals {
 /// with status 1: the X library allows no return from there. An empty function removes it;
 /// does nothing when the game is not on X.
 void on_display_lost(std::function<void()> last_words);
+
+/// Checked each frame, for the end the X library does not always report: true once the
+/// window's connection to its X display is gone (its socket closed under it). False when the
+/// window is not on X.
+bool display_connection_gone(SDL_Window* window);
 
 }  // namespace horde

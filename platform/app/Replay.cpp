@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/Settings.h"
+#include "render/ImageEffectBackend.h"
 #include "scene/JsonFile.h"
 
 namespace horde {
@@ -123,7 +124,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     if (!j.is_object()) throw Bad{"not a JSON object"};
     for (const auto& [key, value] : j.items()) {
       if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
-          key != "settings")
+          key != "settings" && key != "refusedShaders")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -175,6 +176,16 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
         f.settings.emplace_back(name, v);
       }
     }
+    if (j.contains("refusedShaders")) {
+      const json& shaders = j["refusedShaders"];
+      if (!shaders.is_array()) throw Bad{"\"refusedShaders\" must be a list of shader files"};
+      if (shaders.size() > 16) throw Bad{"more than 16 refused shaders in one frame"};
+      for (const json& file : shaders) {
+        if (!file.is_string() || file.get<std::string>().empty() || file.get<std::string>().size() > kMaxName)
+          throw Bad{"a refused shader is a file name of 1 to 256 characters"};
+        f.refused_shaders.push_back(file.get<std::string>());
+      }
+    }
     return f;
   } catch (const Bad& b) {
     why = b.why;
@@ -199,6 +210,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
   if (f.dump) j["dump"] = true;
   if (f.touch) j["touch"] = *f.touch;
   for (const auto& [name, value] : f.settings) j["settings"][name] = value;
+  if (!f.refused_shaders.empty()) j["refusedShaders"] = f.refused_shaders;
   return j.dump();
 }
 
@@ -402,8 +414,9 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
-  if (!frame.ui.empty() || frame.touch || !frame.settings.empty()) {
+  if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
+      for (const std::string& file : frame.refused_shaders) render::refuse_shader(file);
       if (frame.touch) runtime.set_touch_controls(*frame.touch);
       for (const auto& [name, value] : frame.settings) runtime.set_setting(name, value);
       for (const UiAction& a : frame.ui) {

@@ -13,7 +13,9 @@
 // release or choose a button or dropdown, or a call queued from outside a frame; see
 // UiAction), whether a dump was written after it, and "touch": true or false when the touch
 // layout was switched on or off before it (a first touch, or the setting), and "settings":
-// {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen).
+// {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen),
+// and "refusedShaders": ["brightness.frag"] for shaders the window's graphics could not build
+// during it (the headless run refuses them too, so that both turn the same effects off).
 // Empty members are left out.
 //
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
@@ -48,6 +50,7 @@ struct ReplayFrame {
   bool dump = false;
   std::optional<bool> touch;                            // the touch layout switched on or off before this frame
   std::vector<std::pair<std::string, float>> settings;  // shared settings changed before it
+  std::vector<std::string> refused_shaders;              // shader files the device refused in it
 };
 
 inline constexpr int kReplayVersion = 1;

@@ -24,6 +24,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
+#include "render/ImageEffectBackend.h"
 #include "render/Renderer.h"
 #include "app/StateDump.h"
 #include "scene/RunningScene.h"
@@ -142,7 +143,11 @@ class Game {
     renderer_.set_quality(&runtime_->quality());
     apply_settings();
     runtime_->set_ui_listener([this](const UiAction& a) { pending_ui_.push_back(a); });
+    // What this device's graphics refused goes into the recording: the headless replay has
+    // no graphics to ask, and must turn the same effects off.
+    render::set_shader_refusal_listener([this](const std::string& file) { refused_shaders_.push_back(file); });
   }
+  ~Game() { render::set_shader_refusal_listener({}); }
 
   int run(std::string& error);
 
@@ -179,6 +184,7 @@ class Game {
   // What the next frame gets.
   FrameInput next_;
   std::vector<UiAction> pending_ui_;
+  std::vector<std::string> refused_shaders_;  // since the last recorded frame
   bool dump_after_ = false;
   std::unordered_set<int> held_;  // keys the runtime has been told are down
 
@@ -483,6 +489,12 @@ int Game::run(std::string& error) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (StopSignals::caught()) quit_ = true;
+    if (display_connection_gone(context_->window())) {
+      const int status = finish(error);
+      std::fprintf(stderr, "horde: the display went away; the game ends\n");
+      std::fflush(nullptr);
+      std::_Exit(status == 0 ? 1 : status);  // tearing the window down would need the display
+    }
     if (quit_) break;
     const Uint64 now = SDL_GetPerformanceCounter();
     const float real_dt =
@@ -504,6 +516,8 @@ int Game::run(std::string& error) {
       recorded.settings = runtime_->take_setting_changes();
       pending_ui_.clear();
       runtime_->frame(next_);
+      recorded.refused_shaders = std::move(refused_shaders_);
+      refused_shaders_.clear();
       if (recorder_) recorder_->write(recorded);
       if (dump_after_) write_dump();
       dump_after_ = false;

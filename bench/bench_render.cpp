@@ -109,9 +109,9 @@ void BM_RenderFrame(benchmark::State& state) {
   state.SetLabel(std::to_string(zombies) + " zombies, shadows " + (state.range(1) ? "on" : "off"));
 }
 
-// The same frame at each quality level, 250 zombies in view: each level above the lowest spends
-// more on shadows, pixels, distance and effects. Counters add the world image's height, the
-// terrain's triangles and the grass and stones drawn.
+// The same frame at each quality level with 0 to 500 zombies in view: each level above the
+// lowest spends more on shadows, pixels, distance and effects. Counters add the world image's
+// height, the terrain's triangles and the grass and stones drawn.
 void BM_QualityLevel(benchmark::State& state) {
   Stage& stage = Stage::get();
   if (!stage.context) {
@@ -119,7 +119,8 @@ void BM_QualityLevel(benchmark::State& state) {
     return;
   }
   stage.renderer->settings().shadows = true;
-  auto runtime = level_with(250);
+  const int zombies = static_cast<int>(state.range(1));
+  auto runtime = level_with(zombies);
   // After the level's own frames: the quality panel's set-up chooses the highest level.
   const int level = static_cast<int>(state.range(0));
   runtime->quality().set_level(level, true);
@@ -131,7 +132,8 @@ void BM_QualityLevel(benchmark::State& state) {
   state.counters["world_h"] = stats.world_size.y;
   state.counters["terrain_tris"] = stats.terrain_triangles;
   state.counters["details"] = stats.details;
-  state.SetLabel(runtime->quality().levels()[static_cast<std::size_t>(level)].name);
+  state.SetLabel(runtime->quality().levels()[static_cast<std::size_t>(level)].name + ", " +
+                 std::to_string(zombies) + " zombies");
   stage.renderer->set_quality(nullptr);
 }
 // Each case draws for 2 s, or exactly `iterations` frames when asked.
@@ -146,7 +148,9 @@ void register_cases(int iterations) {
   timing(benchmark::RegisterBenchmark("BM_RenderFrame", BM_RenderFrame)
              ->ArgsProduct({{0, 100, 250, 500}, {1, 0}})
              ->ArgNames({"zombies", "shadows"}));
-  timing(benchmark::RegisterBenchmark("BM_QualityLevel", BM_QualityLevel)->DenseRange(0, 3)->ArgName("level"));
+  timing(benchmark::RegisterBenchmark("BM_QualityLevel", BM_QualityLevel)
+             ->ArgsProduct({{0, 1, 2, 3}, {0, 100, 250, 500}})
+             ->ArgNames({"level", "zombies"}));
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ or in one step, in a private scratch folder removed afterwards:
 which prints `largest_scene bytes=.. objects=.. load_and_run_s=.. peak_rss_mib=..` (the peak of
 the horde process alone). A failure prints one line and exits 1 (2 for a bad command line).
 
-The bounds are those of content/README.md ("Bounds"); the figure goes in the closing note of a
+The bounds are those of content/README.md ("Bounds"), each at its limit: the scene's text with
+its include, objects, components, particles, rigid bodies and the pairs of them overlapping at
+the start, terrains, the clips' seconds (a 600 s WAV file and a synthesised clip) and the
+synthesiser's voice time, crowd agents and the navigation bake; the figure goes in the closing note of a
 change to them, never in a test.
 """
 import json
@@ -32,6 +35,25 @@ MAX_OBJECTS, MAX_COMPONENTS = 10000, 20000
 AGENTS = 4096
 EFFECTS, PARTICLES = 50, 10000      # 500000 maxParticles together
 FIELD = 1024                        # height field samples per side
+RIGID_BODIES = 4096
+PILE = 181                          # bodies at one point: 16290 overlapping pairs, the bound 16384
+TERRAINS, TERRAIN_SIDE = 4, 513     # 1052676 terrain samples together
+WAV_SECONDS, WAV_RATE = 600, 44100  # stereo: the longest clip at the rate kept, 106 MB
+SYNTH_SECONDS = 299.5               # sounding voice time, the bound 300 s
+SYNTH_LENGTH = 599.5                # the clips come to 1199.5 s, the bound 1200 s
+CLIP_LAYERS = 256
+
+
+def write_wav(path, seconds, rate, channels):
+    """A 16-bit PCM WAV file of silence, its data left sparse."""
+    data = int(seconds * rate) * 2 * channels
+    header = (b"RIFF" + (36 + data).to_bytes(4, "little") + b"WAVEfmt " + (16).to_bytes(4, "little") +
+              (1).to_bytes(2, "little") + channels.to_bytes(2, "little") + rate.to_bytes(4, "little") +
+              (rate * 2 * channels).to_bytes(4, "little") + (2 * channels).to_bytes(2, "little") +
+              (16).to_bytes(2, "little") + b"data" + data.to_bytes(4, "little"))
+    with open(path, "wb") as f:
+        f.write(header)
+        f.truncate(len(header) + data)
 
 
 def main(out_dir):
@@ -59,43 +81,66 @@ def main(out_dir):
         add({"name": f"Walker{i}", "position": [(i % 64) * 4 - 128, 1, (i // 64) * 4 - 128],
              "components": [{"type": "NavigationAgent", "radius": 2},
                             {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "layer": 8}]})
-    # The rest of the objects, with the rest of the components: bodies and their colliders.
+    for i in range(TERRAINS):
+        add({"name": f"Hills{i}", "position": [i * 300.0, -30, 0],
+             "components": [{"type": "Terrain", "size": [300, 20, 300], "resolution": TERRAIN_SIDE}]})
+    # Rigid bodies to the bound, a pile of them at one point high above the bake's floors.
+    for i in range(PILE):
+        add({"name": f"Pile{i}", "position": [0, 150, 0],
+             "components": [{"type": "Collider", "size": [1, 1, 1]}, {"type": "RigidBody", "mass": 1}]})
+    bodies = PILE
+    # The rest of the objects: crates touching in rows, bodies to the bound, then plain colliders
+    # (left out of the bake, which the floors fill).
     while len(objects) < MAX_OBJECTS - 1:
         i = len(objects)
-        comps = [{"type": "Collider", "size": [1, 1, 1]}]
-        if components + 2 <= MAX_COMPONENTS - 2:
+        comps = [{"type": "Collider", "size": [1, 1, 1], "navigationStatic": False}]
+        if bodies < RIGID_BODIES and components + 2 <= MAX_COMPONENTS - 2:
             comps.append({"type": "RigidBody", "mass": 1})
+            bodies += 1
         if components + len(comps) > MAX_COMPONENTS - 2:
             comps = []
         add({"name": f"Crate{i}", "position": [(i % 100) - 50, 5 + i // 100, (i // 100) % 100 - 50], "components": comps})
+    # The scene's sound: the longest WAV clip, and a synthesised one of the most expensive voice
+    # (noise through a swept filter, with vibrato and tremolo) and the most layers a clip may have.
+    write_wav(os.path.join(out_dir, "long.wav"), WAV_SECONDS, WAV_RATE, 2)
+    tiny = 0.001
+    voice = SYNTH_SECONDS - (CLIP_LAYERS - 1) * tiny
+    layers = [{"wave": "noise", "freq": 3000, "duration": voice, "vibrato": [5, 1], "tremolo": [3, 0.5],
+               "lowpass": 4000, "lowpassEnd": 200}]
+    layers += [{"wave": "square", "freq": 440, "duration": tiny, "delay": SYNTH_LENGTH - tiny}] * (CLIP_LAYERS - 1)
     scene = {"name": "largest",
              "settings": {"physics": {"ignoreLayerPairs": [[8, 8]]},
                           "navigation": {"bake": True, "cellSize": CELL, "cellHeight": CELL_HEIGHT, "maxAgents": AGENTS}},
-             # Two clips of 600 s: the scene's sound budget.
-             "clips": {f"song{i}": {"tempo": 60, "tracks": [{"notes": "A4:600"}]} for i in range(2)},
+             "clips": {"recording": {"wav": "long.wav"}, "storm": {"layers": layers}},
              "objects": objects}
+    # The rest of the text, which includes count too, as a mesh collider in a file of its own:
+    # numbers cost the parser the most per byte.
+    scene["objects"].append({"include": "rocks.json", "name": "Rocks"})
     text = json.dumps(scene, separators=(",", ":"))
-    # The file's remaining bytes as a mesh collider: numbers cost the parser the most per byte.
     mesh = {"name": "Rocks", "components": [{"type": "Collider", "shape": "mesh", "navigationStatic": False,
                                             "vertices": [], "triangles": []}]}
     room = MAX_FILE - len(text) - 200
     count = room // (len("[0,0,0],") + len("999999,") * 3) - 1
-    mesh["components"][0]["vertices"] = [[i % 7, i % 5, i % 3] for i in range(count)]
-    mesh["components"][0]["triangles"] = [(i + k) % count for i in range(count) for k in range(3)]
-    scene["objects"].append(mesh)
-    text = json.dumps(scene, separators=(",", ":"))
-    while len(text) > MAX_FILE:
-        count = int(count * 0.98)
-        mesh["components"][0]["vertices"] = mesh["components"][0]["vertices"][:count]
+
+    def rocks():
+        mesh["components"][0]["vertices"] = [[i % 7, i % 5, i % 3] for i in range(count)]
         mesh["components"][0]["triangles"] = [(i + k) % count for i in range(count) for k in range(3)]
-        text = json.dumps(scene, separators=(",", ":"))
+        return json.dumps({"object": mesh}, separators=(",", ":"))
+
+    included = rocks()
+    while len(text) + len(included) > MAX_FILE:
+        count = int(count * 0.98)
+        included = rocks()
     with open(os.path.join(out_dir, "largest.json"), "w") as f:
         f.write(text)
+    with open(os.path.join(out_dir, "rocks.json"), "w") as f:
+        f.write(included)
     with open(os.path.join(out_dir, "build.json"), "w") as f:
         json.dump({"scenes": ["largest.json"]}, f)
-    print(f"{out_dir}/largest.json: {len(text)} bytes, {len(objects)} objects, {components + 1} components, "
-          f"{count} mesh vertices")
-    return len(text), len(objects)
+    size = len(text) + len(included)
+    print(f"{out_dir}/largest.json: {size} bytes with rocks.json, {len(objects)} objects, {components + 1} components, "
+          f"{bodies} rigid bodies, {count} mesh vertices")
+    return size, len(objects)
 
 
 def measure(exe, frames):

@@ -6,7 +6,8 @@ HORDE_REGISTER(controllerQor);
 
 void controllerQor::move(Vec3 local) {
   SceneObject& p = *player.get();
-  p.set_position(p.position() + p.rotation() * local);
+  // Walked, not translated: the player's capsule stops at walls and keeps to the ground.
+  walk(p, p.rotation() * local);
 }
 
 void controllerQor::turn(Vec3 local_axis, float degrees) {

@@ -1,7 +1,9 @@
 #pragma once
 // The on-screen touch controller: one flag per direction, set while its button is held, and
 // every frame the player walks and turns by the flags that are set, in its own frame of
-// reference (each step acts on the pose the step before it left).
+// reference (each step acts on the pose the step before it left). The walking steps go through
+// the player's capsule as the keys do, so walls and closed doors stop them, gravity holds the
+// player to the floor, and a player who looks up walks on the level rather than flying.
 
 #include "platform/Registry.h"
 

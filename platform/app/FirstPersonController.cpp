@@ -71,8 +71,6 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
 
   Collider* capsule = capsule_of(*player);
   if (!capsule) return;
-  ScenePhysics& physics = scene.scene_physics();
-  auto sweep = [&](Vec3 from, Vec3 to) { return physics.sweep(*capsule, from, to); };
 
   Vec3 forward = player->forward();
   forward.y = 0.0f;
@@ -87,9 +85,36 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
   }
   // Falling out of the world must not grow without bound.
   vertical_speed_ = std::max(vertical_speed_ - tuning_.gravity * dt, -kTerminalSpeed);
-  const float vertical = vertical_speed_ * dt;
+  sweep_move(scene, *player, *capsule, wish * dt, vertical_speed_ * dt);
+}
 
-  const Vec3 start = Vec3(player->world_matrix() * glm::vec4(capsule->center, 1.0f));
+Vec3 FirstPersonController::walk(RunningScene& scene, SceneObject& body, Vec3 displacement) {
+  // Level ground is walked; up and down belong to gravity and steps, or looking up would fly.
+  const Vec3 across(displacement.x, 0.0f, displacement.z);
+  if (!std::isfinite(across.x) || !std::isfinite(across.z) || glm::length(across) < 1e-7f) return Vec3(0.0f);
+  const Vec3 before = body.position();
+  Collider* capsule = capsule_of(body);
+  if (!capsule || !body.active_in_scene()) {
+    body.set_position(before + across);
+    return across;
+  }
+  if (scene.find_with_tag("Player").try_get() != &body) {
+    // Someone else's capsule: swept and slid, but the player's ground and fall are not its own.
+    FirstPersonController other(tuning_);
+    other.sweep_move(scene, body, *capsule, across, 0.0f);
+    return body.position() - before;
+  }
+  // From here on gravity pulls the player each frame, as it does once keys have walked it.
+  engaged_ = true;
+  sweep_move(scene, body, *capsule, across, 0.0f);
+  return body.position() - before;
+}
+
+void FirstPersonController::sweep_move(RunningScene& scene, SceneObject& player, Collider& capsule, Vec3 across,
+                                       float vertical) {
+  ScenePhysics& physics = scene.scene_physics();
+  auto sweep = [&](Vec3 from, Vec3 to) { return physics.sweep(capsule, from, to); };
+  const Vec3 start = Vec3(player.world_matrix() * glm::vec4(capsule.center, 1.0f));
   const float skin = tuning_.skin;
 
   // One try at the move: up by `step` plus the rise of a jump, across sliding along what is in
@@ -112,7 +137,7 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
       }
       at.y += risen;
     }
-    Vec3 left = wish * dt;
+    Vec3 left = across;
     for (int i = 0; i < 4 && glm::length(left) > 1e-6f; ++i) {
       const auto hit = sweep(at, at + left);
       if (!hit) {
@@ -177,7 +202,7 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
     grounded_ = false;
   }
 
-  if (at != start) player->set_position(player->position() + (at - start));
+  if (at != start) player.set_position(player.position() + (at - start));
 }
 
 }  // namespace horde

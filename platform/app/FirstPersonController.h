@@ -20,6 +20,7 @@ namespace horde {
 class Input;
 class RunningScene;
 class SceneObject;
+class Collider;
 
 struct FirstPersonTuning {
   float walk_speed = 5.0f;      // metres per second
@@ -42,12 +43,22 @@ class FirstPersonController {
   /// time; `time_scale` the clock's scale.
   void update(RunningScene& scene, const Input& input, glm::vec2 look, float dt, float time_scale);
 
+  /// Walks `body` by the level part of `displacement` (metres, world axes) as keys walk the
+  /// player: its upright capsule swept through the world, stopped by walls, props and closed
+  /// doors and sliding along them, up steps and down to the ground. Walking the player engages
+  /// the controller, so gravity pulls it from the next frame on. A body without a capsule
+  /// collider is moved plainly. Returns how far it moved.
+  Vec3 walk(RunningScene& scene, SceneObject& body, Vec3 displacement);
+
   bool grounded() const { return grounded_; }
   bool engaged() const { return engaged_; }
   const FirstPersonTuning& tuning() const { return tuning_; }
 
  private:
   void turn(SceneObject& player, glm::vec2 look);
+  /// One move of the capsule: `across` level, `vertical` up (negative: falling), with the
+  /// step climbed and the ground found; updates the player's grounding.
+  void sweep_move(RunningScene& scene, SceneObject& player, Collider& capsule, Vec3 across, float vertical);
 
   FirstPersonTuning tuning_;
   bool engaged_ = false;

@@ -9,6 +9,7 @@
 #include "platform/Camera.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
+#include "render/GraphicsAccess.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/RunningScene.h"
@@ -82,7 +83,9 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   scene_.reset();
   scene_ = std::move(next);
   controller_.reset();
-  quality_.apply_pending();
+  // A pointer the last scene asked for would stay free over play that never asked for it.
+  if (!pointer_requested_this_frame_) pointer_requested_ = false;
+  QualityAccess::apply_pending(quality_);
   slider_writes_.clear();
   scene_->start();
   apply_touch_layout();
@@ -100,6 +103,16 @@ void Runtime::update_listener() {
   listener_.present = true;
   listener_.position = camera->object().position();
   listener_.rotation = camera->object().rotation();
+}
+
+void Runtime::set_pointer_visible(bool visible) {
+  pointer_requested_ = visible;
+  pointer_requested_this_frame_ = in_frame_;
+}
+
+Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
+  if (!scene_ || &body.scene() != scene_.get()) return Vec3(0.0f);
+  return controller_.walk(*scene_, body, displacement);
 }
 
 void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
@@ -305,6 +318,7 @@ void Runtime::frame(const FrameInput& in) {
   enter(FramePhase::SceneLoad);
   apply_pending_load();
   refresh_pointer();
+  pointer_requested_this_frame_ = false;
   in_frame_ = false;
   enter(FramePhase::Done);
 }

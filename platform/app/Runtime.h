@@ -135,8 +135,12 @@ class Runtime final : public SceneHost {
   int active_scene_index() const override;
   void quit() override { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
-  /// The game's own wish for the pointer (see pointer_visible()).
-  void set_pointer_visible(bool visible) override { pointer_requested_ = visible; }
+  /// The game's own wish for the pointer (see pointer_visible()). It belongs to the scene it
+  /// was made in, and to a scene load asked for in the same frame (show the pointer, then go
+  /// to the menu); any later scene starts without it.
+  void set_pointer_visible(bool visible) override;
+  /// Walks a body of the running scene through the first-person controller's capsule sweep.
+  Vec3 walk(SceneObject& body, Vec3 displacement) override;
 
   /// Number of scenes in the build.
   int scene_count() const { return static_cast<int>(scene_files_.size()); }
@@ -215,6 +219,7 @@ class Runtime final : public SceneHost {
   std::optional<std::string> last_load_error_;
   bool quit_requested_ = false;
   bool pointer_requested_ = false;
+  bool pointer_requested_this_frame_ = false;
   bool screen_with_buttons_ = false;
   bool in_frame_ = false;
   FirstPersonController controller_;

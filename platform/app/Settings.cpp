@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,6 +51,7 @@ void read_flag(const json& j, const char* key, bool& out) {
 json to_json(const Settings& s) {
   return json{{"mouseSensitivity", s.mouse_sensitivity},
               {"invertLook", s.invert_look},
+              {"scopedSensitivity", s.scoped_sensitivity},
               {"fieldOfView", s.field_of_view},
               {"masterVolume", s.master_volume},
               {"musicVolume", s.music_volume},
@@ -61,6 +63,12 @@ json to_json(const Settings& s) {
 }
 
 }  // namespace
+
+float look_scale(const Settings& settings, float view_fov) {
+  if (!settings.scoped_sensitivity || !(view_fov > 0.0f && view_fov < 180.0f)) return 1.0f;
+  const float half = 0.5f * 3.14159265f / 180.0f;
+  return std::tan(view_fov * half) / std::tan(settings.field_of_view * half);
+}
 
 const SharedSetting* shared_setting(std::string_view name) {
   static constexpr SharedSetting kShared[] = {{"brightness", Settings::kMinBrightness, Settings::kMaxBrightness}};
@@ -211,6 +219,7 @@ std::optional<Settings> parse_settings(const std::string& text, std::string& why
     if (!j.is_object()) throw Damaged{"is not a JSON object"};
     read_number(j, "mouseSensitivity", Settings::kMinSensitivity, Settings::kMaxSensitivity, s.mouse_sensitivity);
     read_flag(j, "invertLook", s.invert_look);
+    read_flag(j, "scopedSensitivity", s.scoped_sensitivity);
     read_number(j, "fieldOfView", Settings::kMinFieldOfView, Settings::kMaxFieldOfView, s.field_of_view);
     read_number(j, "masterVolume", 0.0f, 1.0f, s.master_volume);
     read_number(j, "musicVolume", 0.0f, 1.0f, s.music_volume);

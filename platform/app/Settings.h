@@ -12,6 +12,7 @@ namespace horde {
 struct Settings {
   float mouse_sensitivity = 0.12f;  // degrees turned per pixel of mouse motion
   bool invert_look = false;         // mouse forward looks down
+  bool scoped_sensitivity = true;   // a zoomed view turns slower, by the zoom (look_scale())
   float field_of_view = 60.0f;      // degrees, vertical, at the game's normal zoom
   float master_volume = 1.0f;       // 0..1, all sound
   float music_volume = 0.8f;        // 0..1, looping music
@@ -28,6 +29,11 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+
+/// What the mouse's look is multiplied by while the view is drawn at `view_fov` degrees
+/// (vertical): with scoped sensitivity the ratio tan(view_fov / 2) / tan(field_of_view / 2), so
+/// a pixel moves the picture as far at any zoom; 1 without it.
+float look_scale(const Settings& settings, float view_fov);
 
 /// A setting that scene sliders share with the settings screen (Slider::setting), with the
 /// screen's bounds; nullptr for a name the screen does not have.

@@ -182,6 +182,7 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Mouse sensitivity", &settings.mouse_sensitivity, Settings::kMinSensitivity,
                                   Settings::kMaxSensitivity, "%.2f", ImGuiSliderFlags_Logarithmic);
     changed |= ImGui::Checkbox("Invert look", &settings.invert_look);
+    changed |= ImGui::Checkbox("Scoped sensitivity", &settings.scoped_sensitivity);
     changed |= ImGui::SliderFloat("Field of view", &settings.field_of_view, Settings::kMinFieldOfView,
                                   Settings::kMaxFieldOfView, "%.0f deg");
     changed |= ImGui::SliderFloat("Master volume", &settings.master_volume, 0.0f, 1.0f, "%.2f");

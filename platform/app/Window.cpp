@@ -208,6 +208,7 @@ class Game {
   bool hold_press(SDL_FingerID finger, glm::vec2 pixel);
   bool hold_release(SDL_FingerID finger);
   bool focused_ = true;
+  float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera
   bool relative_ = false;
   bool quit_ = false;
 };
@@ -278,9 +279,11 @@ void Game::handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       if (relative_) {
+        // Scaled here, by the zoom the player sees, so the recorded look is what the game turned.
         const float invert = settings_.invert_look ? -1.0f : 1.0f;
-        next_.look.x += static_cast<float>(e.motion.xrel) * settings_.mouse_sensitivity;
-        next_.look.y -= static_cast<float>(e.motion.yrel) * settings_.mouse_sensitivity * invert;
+        const float degrees = settings_.mouse_sensitivity * look_scale(settings_, view_fov_);
+        next_.look.x += static_cast<float>(e.motion.xrel) * degrees;
+        next_.look.y -= static_cast<float>(e.motion.yrel) * degrees * invert;
       } else {
         pointer_ = pointer_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
       }
@@ -425,11 +428,10 @@ void Game::draw(float real_dt) {
   if (scene) {
     // The player's field of view scales the game's own (a scope still zooms), for the picture
     // only: the scene, and so every dump and replay, keeps the game's value.
-    auto* camera = const_cast<Camera*>(scene->view_camera());
-    const float game_fov = camera ? camera->field_of_view : 0.0f;
-    if (camera) camera->field_of_view = std::clamp(game_fov * settings_.field_of_view / 60.0f, 5.0f, 170.0f);
-    renderer_.draw(*scene, size);
-    if (camera) camera->field_of_view = game_fov;
+    const render::ViewOptions view{settings_.field_of_view / 60.0f};
+    const Camera* camera = scene->view_camera();
+    view_fov_ = camera ? view.shown_field_of_view(camera->field_of_view) : 0.0f;
+    renderer_.draw(*scene, size, view);
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
@@ -559,11 +561,21 @@ int run_windowed(const WindowOptions& options) {
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const bool asked_for_it = asked && driver == asked;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !asked_for_it) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::fprintf(stderr, "horde: no display to open a window on (no X11 or Wayland session); %s\n", kHeadlessHint);
     return 1;
   }
+  // The driver found is the one the window opens on, and its connection is held until then: a
+  // display that refused a second connection for a moment would otherwise let SDL fall back on
+  // its offscreen driver, and the game would run with no window at all.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  struct ProbeHold {
+    ~ProbeHold() {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+  } probe_hold;
 
   render::GraphicsOptions graphics;
   graphics.width = options.width;

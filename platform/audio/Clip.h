@@ -2,9 +2,9 @@
 // Sampled sound: what the synthesiser and the WAV reader produce and the audio device plays.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace horde::audio {
@@ -25,9 +25,28 @@ struct Clip {
   int peak() const;
 };
 
-/// Reads a 16-bit PCM WAV file (mono or stereo, any sample rate; other rates are resampled
-/// linearly to kSampleRate). On failure returns nothing and sets `error` to a message that
-/// names the file and the problem.
-std::optional<Clip> load_wav(const std::filesystem::path& path, std::string& error);
+/// The longest clip, synthesised or read: a longer one is a typo, not a song.
+inline constexpr float kMaxClipSeconds = 600.0f;
+/// The sample rates a WAV file may have; other rates than kSampleRate are resampled.
+inline constexpr std::uint32_t kMinWavRate = 8000;
+inline constexpr std::uint32_t kMaxWavRate = 192000;
+
+/// What a WAV file's header says, read from its bytes before any sample is.
+struct WavFormat {
+  int channels = 0;
+  std::uint32_t rate = 0;
+  std::size_t frames = 0;       // at the file's own rate
+  std::size_t data_offset = 0;  // of the first sample
+  float seconds() const { return rate ? static_cast<float>(static_cast<double>(frames) / rate) : 0.0f; }
+};
+
+/// Checks the header of a 16-bit PCM WAV file (mono or stereo, kMinWavRate to kMaxWavRate, at
+/// most kMaxClipSeconds long) held in `bytes`. On failure returns nothing and sets `error` to
+/// the problem; the caller names the file.
+std::optional<WavFormat> read_wav_format(std::string_view bytes, std::string& error);
+
+/// The samples of a file whose header read_wav_format accepted, resampled linearly to
+/// kSampleRate.
+Clip decode_wav(std::string_view bytes, const WavFormat& format);
 
 }  // namespace horde::audio

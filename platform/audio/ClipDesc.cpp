@@ -9,7 +9,7 @@ namespace horde::audio {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr float kMaxLength = 600.0f;  // s; a longer clip is a typo, not a song
+constexpr float kMaxLength = kMaxClipSeconds;
 
 // A small private generator: noise must be the same on every run and must not draw from the
 // game's shared random generator.
@@ -230,6 +230,10 @@ std::optional<float> note_frequency(std::string_view name) {
 std::string validate(const ClipDesc& desc) {
   if (desc.layers.empty() && desc.tracks.empty()) return "clip has no layers and no tracks";
   if (desc.volume < 0.0f) return "volume must be >= 0";
+  if (desc.layers.size() > kMaxLayers)
+    return std::to_string(desc.layers.size()) + " layers; a clip may have " + std::to_string(kMaxLayers) + " at most";
+  if (desc.tracks.size() > kMaxTracks)
+    return std::to_string(desc.tracks.size()) + " tracks; a clip may have " + std::to_string(kMaxTracks) + " at most";
   for (std::size_t i = 0; i < desc.layers.size(); ++i) {
     const Layer& l = desc.layers[i];
     const std::string where = "layers[" + std::to_string(i) + "]";
@@ -268,6 +272,22 @@ std::string validate(const ClipDesc& desc) {
       return where + " is longer than " + std::to_string(int(kMaxLength)) + " s";
   }
   return {};
+}
+
+SynthesisCost synthesis_cost(const ClipDesc& desc) {
+  SynthesisCost cost;
+  for (const Layer& l : desc.layers) {
+    cost.length = std::max(cost.length, static_cast<double>(l.delay) + l.duration);
+    cost.voice_seconds += l.duration;
+  }
+  const double beat = desc.tracks.empty() || !(desc.tempo > 0.0f) ? 0.0 : 60.0 / desc.tempo;
+  for (const Track& t : desc.tracks) {
+    cost.length = std::max(cost.length, track_length(t, beat));
+    for (const Note& n : t.notes) {
+      if (note_hz(n, t.octave_shift) > 0.0) cost.voice_seconds += n.beats * beat * t.gate;
+    }
+  }
+  return cost;
 }
 
 Clip synthesise(const ClipDesc& desc) {

@@ -88,9 +88,21 @@ struct ClipDesc {
 /// "rest" gives 0. Nothing for a name that is not a note.
 std::optional<float> note_frequency(std::string_view name);
 
+/// Layers and tracks of one clip: each is a pass over the samples it sounds.
+inline constexpr std::size_t kMaxLayers = 256;
+inline constexpr std::size_t kMaxTracks = 64;
+
 /// Empty when the description can be synthesised; otherwise the first problem found, naming
 /// the layer, track or note (e.g. "layers[1].duration must be > 0").
 std::string validate(const ClipDesc& desc);
+
+/// What synthesising a valid description costs, known before a sample is made: the clip's
+/// length, and its voices' sounding time (every layer and note; the work is per voice sample).
+struct SynthesisCost {
+  double length = 0.0;         // s
+  double voice_seconds = 0.0;  // s
+};
+SynthesisCost synthesis_cost(const ClipDesc& desc);
 
 /// The clip a valid description describes (mono, kSampleRate). Louder-than-full-scale mixes
 /// are scaled down as a whole rather than clipped. An invalid description gives an empty clip.

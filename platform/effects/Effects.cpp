@@ -21,8 +21,14 @@ void ParticleEffect::stop() { state_->system.stop(); }
 bool ParticleEffect::is_playing() const { return !state_->system.finished(); }
 int ParticleEffect::live_particles() const { return static_cast<int>(state_->system.particles().size()); }
 
-void ParticleEffect::on_attach() { SceneHooks::of(object().scene()).add_late_update(*this); }
-void ParticleEffect::on_detach() { SceneHooks::of(object().scene()).remove_late_update(*this); }
+void ParticleEffect::on_attach() {
+  SceneHooks::of(object().scene()).add_late_update(*this);
+  SceneHooks::of(object().scene()).drawables().add(*this);
+}
+void ParticleEffect::on_detach() {
+  SceneHooks::of(object().scene()).remove_late_update(*this);
+  SceneHooks::of(object().scene()).drawables().remove(*this);
+}
 
 void ParticleEffect::on_active_changed(bool active) {
   if (active && play_on_start && !started_once_) play();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hooks/DrawRegistry.h"
 #include "platform/Keys.h"
 #include "platform/Scene.h"
 
@@ -69,6 +70,9 @@ class SceneHooks : public Scene {
   virtual const Camera* view_camera() const = 0;
   /// The full-screen passes the view camera's image effects drew this frame.
   virtual const std::vector<render::ImagePass>& image_passes() const = 0;
+  /// What the renderer draws: the components that listed themselves as they attached.
+  virtual DrawRegistry& drawables() = 0;
+  virtual const DrawRegistry& drawables() const = 0;
 };
 
 }  // namespace horde

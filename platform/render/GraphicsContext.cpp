@@ -65,9 +65,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::open(const GraphicsOptions& op
   g->context_ = context;
   g->api_ = options.api;
   g->shader_header_ =
-      options.api == GlApi::es
-          ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
-          : "#version 330 core\n";
+      options.api == GlApi::es ? "#version 300 es\n" : "#version 330 core\n";
   g->set_vsync(options.vsync);
   return g;
 }

@@ -47,7 +47,7 @@ class GraphicsContext {
 
   SDL_Window* window() const { return window_; }
   GlApi api() const { return api_; }
-  /// The first line of every shader: "#version 330 core" or "#version 300 es" plus precision.
+  /// The first line of every shader: "#version 330 core" or "#version 300 es".
   const std::string& shader_header() const { return shader_header_; }
   /// Size of the default framebuffer in pixels (differs from the window size on high-DPI).
   glm::ivec2 drawable_size() const;

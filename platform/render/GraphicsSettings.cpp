@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "platform/Graphics.h"
+#include "platform/Mesh.h"
 #include "platform/SceneObject.h"
+#include "hooks/SceneHooks.h"
 
 namespace horde {
 
@@ -112,7 +114,17 @@ void Terrain::flush() {
   ++flushes_;
 }
 
-void Terrain::on_attach() { generate(); }
+void Terrain::on_attach() {
+  generate();
+  SceneHooks::of(object().scene()).drawables().add(*this);
+}
+void Terrain::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
+
+void PostProcessVolume::on_attach() { SceneHooks::of(object().scene()).drawables().add(*this); }
+void PostProcessVolume::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
+
+void Mesh::on_attach() { SceneHooks::of(object().scene()).drawables().add(*this); }
+void Mesh::on_detach() { SceneHooks::of(object().scene()).drawables().remove(*this); }
 
 void Terrain::generate() {
   serial_ = next_terrain_serial++;

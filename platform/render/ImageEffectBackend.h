@@ -34,6 +34,9 @@ struct ImagePass {
 /// Where draw_image() records, while the runtime runs a frame's effects; nullptr otherwise.
 void set_image_pass_recorder(std::vector<ImagePass>* passes);
 
+/// Materials alive in the process, for tests of ownership.
+int materials_alive();
+
 /// The running renderer's check that a fragment body compiles; empty when none runs.
 void set_shader_check(std::function<bool(const std::string&)> check);
 

@@ -34,7 +34,7 @@ bool Shader::supported() const {
 
 Material::Material(const Shader& shader) : shader_(&shader), serial_(g_next_serial++) { ++g_alive; }
 Material::~Material() { --g_alive; }
-int Material::alive() { return g_alive; }
+int render::materials_alive() { return g_alive; }
 
 float Material::get_float(const std::string& name) const {
   auto it = floats_.find(name);

@@ -4,8 +4,14 @@
 // one directional light with an optional shadow map, in fog, with particle effects as
 // camera-facing billboards; then the post-processing profile of the volume the camera is in and
 // the camera's image effects. The runtime's quality level bounds the costs: shadow map size,
-// world image scale, draw distance, particle and detail counts. The world goes into an off-screen target first and
-// reaches the screen through a post pass that later image effects can replace.
+// world image scale, draw distance, particle and detail counts.
+//
+// A frame is a gather step, which builds the draw list from the components the scene
+// registered as they attached (hooks/DrawRegistry.h), then a fixed list of passes
+// (render/Passes.h): shadow, world, sky, particles, weapon layer, grade, image effects,
+// present. The world goes straight to the screen when nothing comes after it; else into an
+// off-screen image that the grade and the image effects read, the last of them writing the
+// screen. The shaders are files in content/shaders/.
 //
 // The scene is only read. It is seen through its view camera: the Camera in the subtree of the
 // object tagged "Player", else the active camera with the highest depth. Meshes under the view
@@ -14,6 +20,7 @@
 //
 // Needs the GraphicsContext it was made with to be current for every call.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +66,8 @@ struct RenderStats {
   glm::ivec2 world_size{0};   // the world image, the window's size times the render scale
 };
 
-/// The world image on its way to the screen (after post-processing and image effects). The default pass copies it; an
-/// image effect (brightness, quality levels) replaces it with its own shader. Called with the target framebuffer bound,
+/// The world image on its way to the screen (after post-processing and image effects). By default the last of those
+/// writes the screen itself (or a copy does); a replacement draws instead. Called with the target framebuffer bound,
 /// its viewport set, depth test off.
 class PostPass {
  public:
@@ -69,8 +76,9 @@ class PostPass {
 };
 
 /// A full-screen triangle through one fragment shader. The source is the body after the
-/// version line; it gets `in vec2 v_uv;` and `uniform sampler2D u_image;` declared, and
-/// writes `out vec4 o_colour` (declare it). Useful to write PostPass implementations.
+/// version line and the shared prelude; it gets `in vec2 v_uv;` and `uniform sampler2D u_image;`
+/// declared (content/shaders/image.glsl), and writes `out vec4 o_colour` (declare it). Useful to
+/// write PostPass implementations.
 class FullscreenPass {
  public:
   FullscreenPass(const GraphicsContext& context, const std::string& fragment_body);
@@ -87,11 +95,26 @@ class FullscreenPass {
   std::unique_ptr<Impl> impl_;
 };
 
+/// What the player's settings change in the picture alone: the scene, and so every dump and
+/// replay, keeps the game's values.
+struct ViewOptions {
+  /// Scales the view camera's field of view (a scope still zooms); the result stays within 5
+  /// to 170 degrees.
+  float field_of_view_scale = 1.0f;
+
+  /// The field of view a camera of `camera_degrees` is drawn at.
+  float shown_field_of_view(float camera_degrees) const {
+    return field_of_view_scale == 1.0f ? camera_degrees
+                                       : std::clamp(camera_degrees * field_of_view_scale, 5.0f, 170.0f);
+  }
+};
+
 class Renderer {
  public:
-  /// Compiles the shaders and makes the buffers; throws std::runtime_error with the driver's
-  /// log if a shader does not compile (a broken build, not bad content).
-  explicit Renderer(const GraphicsContext& context);
+  /// Reads and compiles the shaders (from `shader_directory`, empty: the game's content) and
+  /// makes the buffers; throws std::runtime_error naming the file, with the driver's log, if a
+  /// shader is missing or does not compile (a broken install, not bad content).
+  explicit Renderer(const GraphicsContext& context, const std::string& shader_directory = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -101,7 +124,7 @@ class Renderer {
 
   /// Draws the scene into the world target sized `size` pixels (resized when it changes),
   /// then through the post pass into framebuffer 0. With no camera the picture is the sky.
-  void draw(const Scene& scene, glm::ivec2 size);
+  void draw(const Scene& scene, glm::ivec2 size, const ViewOptions& options = {});
   /// The quality levels to draw by (the runtime's); nullptr draws at the highest default level.
   /// They must outlive the renderer's use of them.
   void set_quality(const QualitySettings* quality) { quality_ = quality; }
@@ -115,6 +138,11 @@ class Renderer {
 
  private:
   struct Impl;
+  struct Frame;
+  void gather(const Scene& scene, Frame& frame);
+  void run_passes(Frame& frame);
+  void draw_world(Frame& frame, bool direct);
+  void draw_images(Frame& frame);
   std::unique_ptr<Impl> impl_;
   RenderSettings settings_;
   const QualitySettings* quality_ = nullptr;

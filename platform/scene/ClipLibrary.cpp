@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "audio/ClipDesc.h"
+#include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
 
 namespace horde {
@@ -104,10 +105,21 @@ std::vector<audio::Note> read_notes(JsonReader& r) {
   return notes;
 }
 
+std::string seconds_text(double s) { return std::to_string(static_cast<long long>(s)); }
+
+void add_length(const LoadContext& context, ClipTotals& totals, double seconds) {
+  totals.seconds += seconds;
+  if (totals.seconds > kMaxSceneClipSeconds) {
+    context.fail("the scene's clips come to more than " + seconds_text(kMaxSceneClipSeconds) +
+                 " s of sound together (each copy an include brings in counts), the most a scene may have");
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
-                                           const LoadContext& context, const std::filesystem::path& directory) {
+                                           const LoadContext& context, const std::filesystem::path& directory,
+                                           ClipTotals& totals) {
   JsonReader r(description, context, "clip");
   auto out = std::make_shared<SoundClip>();
   out->name = name;
@@ -115,10 +127,13 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
   r.read("wav", wav);
   if (!wav.empty()) {
     r.finish();
+    const LoadContext wav_context = r.context_for("wav");
+    const std::string bytes = read_content_file(directory / wav, kMaxSoundFileBytes, wav_context, wav);
     std::string error;
-    auto clip = audio::load_wav(directory / wav, error);
-    if (!clip) r.fail("wav", error);
-    out->clip = std::move(*clip);
+    const auto format = audio::read_wav_format(bytes, error);
+    if (!format) r.fail("wav", "'" + wav + "': " + error);
+    add_length(context, totals, format->seconds());
+    out->clip = audio::decode_wav(bytes, *format);
     out->length = out->clip.duration();
     return out;
   }
@@ -153,6 +168,14 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
   });
   r.finish();
   if (std::string error = audio::validate(d); !error.empty()) r.context().fail(error);
+  const audio::SynthesisCost cost = audio::synthesis_cost(d);
+  add_length(context, totals, cost.length);
+  totals.voice_seconds += cost.voice_seconds;
+  if (totals.voice_seconds > kMaxSceneVoiceSeconds) {
+    context.fail("the scene's clips sound more than " + seconds_text(kMaxSceneVoiceSeconds) +
+                 " s of layers and notes together (each copy an include brings in counts), the most a scene "
+                 "may synthesise");
+  }
   out->clip = audio::synthesise(d);
   out->length = out->clip.duration();
   out->music = !d.tracks.empty();

@@ -11,7 +11,25 @@
 
 namespace horde {
 
+/// A clip's WAV file larger than this is refused before it is read: 600 s of 44.1 kHz stereo is
+/// 106 MB.
+inline constexpr std::uintmax_t kMaxSoundFileBytes = 128u << 20;
+/// What the clips of one scene may come to together, counting every copy that includes bring
+/// in: their length, and the synthesiser's work (every layer's and note's sounding time: up to
+/// a second of loading per 300 s of the costliest voice, where the shipped levels synthesise 35 s).
+inline constexpr double kMaxSceneClipSeconds = 1200.0;
+inline constexpr double kMaxSceneVoiceSeconds = 300.0;
+
+/// The clips of a scene so far, against the bounds above.
+struct ClipTotals {
+  double seconds = 0.0;
+  double voice_seconds = 0.0;
+};
+
+/// Reads one clip, refusing it (before any sample is made) where it would take `totals` past
+/// the scene's bounds; adds it to them.
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
-                                           const LoadContext& context, const std::filesystem::path& directory);
+                                           const LoadContext& context, const std::filesystem::path& directory,
+                                           ClipTotals& totals);
 
 }  // namespace horde

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Registry.h"
 #include "scene/SceneLoadError.h"
@@ -15,6 +16,11 @@
 namespace horde {
 
 struct SoundClip;
+
+/// Text from a file made safe to echo on one terminal line: control characters, the C1 range
+/// and bytes that are not UTF-8 come out as escapes (\n, \x1b), and text longer than `limit`
+/// bytes keeps its start and its end around a mark saying how much was cut.
+std::string printable(std::string_view text, std::size_t limit);
 
 /// Where a value being loaded comes from, for messages: file, object, field.
 struct LoadContext {
@@ -26,11 +32,12 @@ struct LoadContext {
   /// The scene file's clip table, by name; nullptr for a name it does not hold.
   std::function<std::shared_ptr<const SoundClip>(const std::string&)> find_clip;
 
+  /// Every piece is echoed through printable(): names and keys come from the file.
   [[noreturn]] void fail(const std::string& message) const {
-    std::string where = file;
-    if (!object.empty()) where += ": object '" + object + "'";
-    if (!field.empty()) where += ", field '" + field + "'";
-    throw SceneLoadError(where + ": " + message);
+    std::string where = printable(file, 200);
+    if (!object.empty()) where += ": object '" + printable(object, 120) + "'";
+    if (!field.empty()) where += ", field '" + printable(field, 120) + "'";
+    throw SceneLoadError(where + ": " + printable(message, 300));
   }
 };
 

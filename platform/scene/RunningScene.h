@@ -77,6 +77,8 @@ class RunningScene final : public SceneHooks {
   /// for the renderer (headless too, so their state is the same with or without a window).
   void run_image_effects();
   const std::vector<render::ImagePass>& image_passes() const override { return image_passes_; }
+  DrawRegistry& drawables() override { return drawables_; }
+  const DrawRegistry& drawables() const override { return drawables_; }
   const Camera* view_camera() const override;
   /// The view camera is looked up again at the next ask: the runtime calls it once a frame,
   /// after the frame's game code has run, and objects when what the rule finds may change
@@ -113,6 +115,7 @@ class RunningScene final : public SceneHooks {
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;
+  DrawRegistry drawables_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

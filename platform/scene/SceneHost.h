@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Keys.h"
+#include "platform/Math.h"
 
 namespace horde {
 
@@ -13,6 +14,7 @@ class Clock;
 class Input;
 class QualitySettings;
 class Random;
+class SceneObject;
 struct OperationBinding;
 struct UiAction;
 namespace audio {
@@ -55,6 +57,8 @@ class SceneHost {
   virtual int active_scene_index() const = 0;
   virtual void quit() = 0;
   virtual void set_pointer_visible(bool visible) = 0;
+  /// See Behaviour::walk.
+  virtual Vec3 walk(SceneObject& body, Vec3 displacement) = 0;
 
   // What components reach through their scene.
   virtual audio::AudioDevice& audio() = 0;

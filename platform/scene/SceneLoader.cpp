@@ -4,8 +4,8 @@
 #include <deque>
 #include <map>
 
-#include "scene/SceneHost.h"
 #include "audio/SoundClip.h"
+#include "hooks/SceneObjectAccess.h"
 #include "navigation/SceneNavigation.h"
 #include "platform/Behaviour.h"
 #include "platform/Effects.h"
@@ -16,6 +16,8 @@
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
+#include "scene/SceneBounds.h"
+#include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 
 namespace horde {
@@ -23,31 +25,25 @@ namespace horde {
 namespace {
 
 // What one scene file may ask of the runtime. Each bound is far above the shipped levels (118
-// objects, nested 5 deep) and, all reached at once, keeps a scene well under 1 GiB.
+// objects, nested 5 deep) and, all reached at once, keeps a scene well under 1 GiB. Each counts
+// every copy that includes bring in; scene/SceneBounds.h has the bounds on the whole scene.
 constexpr int kMaxHierarchyDepth = 32;  // also bounds every walk of the tree at run time
 constexpr std::size_t kMaxObjects = 10000;
 constexpr std::size_t kMaxComponents = 20000;
 constexpr std::size_t kMaxBehaviours = 20000;
-constexpr long long kMaxSceneParticles = 500000;  // the sum of the effects' maxParticles
-constexpr float kMaxSceneClipSeconds = 1200.0f;   // synthesised sound, all clips together
 constexpr int kMaxCrowdAgents = 4096;
+// The text of the scene and of every included copy: each copy is parsed and built again.
+constexpr std::uintmax_t kMaxSceneBytes = kMaxSceneFileBytes;
 
 using Clips = std::map<std::string, std::shared_ptr<const SoundClip>>;
 
 void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory,
-                 Clips& out) {
+                 Clips& out, ClipTotals& totals) {
   if (!clips.is_object()) context.fail("\"clips\" must be an object of named clips");
-  float seconds = 0.0f;
   for (auto it = clips.begin(); it != clips.end(); ++it) {
     LoadContext c = context;
     c.field = "clips." + it.key();
-    auto clip = load_clip(it.key(), it.value(), c, directory);
-    seconds += clip->length;
-    if (seconds > kMaxSceneClipSeconds) {
-      c.fail("the scene's clips come to more than " + std::to_string(static_cast<int>(kMaxSceneClipSeconds)) +
-             " s of sound together, the most a scene may have");
-    }
-    out[it.key()] = std::move(clip);
+    out[it.key()] = load_clip(it.key(), it.value(), c, directory, totals);
   }
 }
 
@@ -140,54 +136,46 @@ class Loader {
   }
 
  private:
+  // A scene or included file, parsed, its text counted against the scene's.
+  nlohmann::json read_scene_text(const std::filesystem::path& file, const LoadContext& context) {
+    const std::string text = read_content_file(file, kMaxSceneFileBytes, context);
+    bytes_ += text.size();
+    if (bytes_ > kMaxSceneBytes) {
+      context.fail("the scene and the files it includes come to more than " + std::to_string(kMaxSceneBytes) +
+                   " bytes together (each include counts again), the most a scene may have");
+    }
+    return parse_json_text(text, context);
+  }
+
   std::unique_ptr<RunningScene> load_checked() {
-    const nlohmann::json root = read_json_file(file_, base_);
+    const nlohmann::json root = read_scene_text(file_, base_);
     JsonReader top(root, base_, "scene");
     std::string title;
     top.read("name", title);
     SceneSettings settings;
     if (auto* s = top.raw("settings")) parse_settings(*s, base_, settings);
-    if (auto* c = top.raw("clips")) parse_clips(*c, base_, file_.parent_path(), clips_);
+    if (auto* c = top.raw("clips")) parse_clips(*c, base_, file_.parent_path(), clips_, clip_totals_);
     const nlohmann::json* objects = top.raw("objects");
     top.finish();
     if (!objects || !objects->is_array()) base_.fail("needs an \"objects\" list");
 
     scene_ = std::make_unique<RunningScene>(runtime_, build_index_, settings);
-    FileScope scope{base_, file_, {std::filesystem::weakly_canonical(file_)}};
+    std::error_code ec;  // the file was just read: its path resolves
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(file_, ec);
+    FileScope scope{base_, file_, {ec ? file_ : canonical}};
     for (const auto& o : *objects) build_object(o, nullptr, scope, 1);
     for (auto& p : behaviours_) load_fields(p);
     for (auto& p : pending_fields_) {
       detail::FieldIn in(*p.value, p.context);
       p.field->load(*p.component, in);
     }
-    check_budgets();
-    return std::move(scene_);
-  }
-
-  // Bounds on the scene as a whole, which no single field can see.
-  void check_budgets() {
-    long long particles = 0;
-    for (const auto& o : scene_->objects()) {
-      for (const auto& c : o->components()) {
-        if (!dynamic_cast<const ParticleEffect*>(c.get())) continue;
-        // Read through the declaration, as the dump does: the count is the emitter's own setting.
-        nlohmann::ordered_json value;
-        detail::FieldOut out(value);
-        ComponentRegistry::instance().info_of(*c).field("maxParticles")->dump(*c, out);
-        particles += value.get<long long>();
-      }
-      if (particles > kMaxSceneParticles) {
-        LoadContext c = base_;
-        c.object = o->name();
-        c.fail("the scene's particle effects come to more than " + std::to_string(kMaxSceneParticles) +
-               " maxParticles together, the most a scene may have");
-      }
-    }
+    check_scene_bounds(*scene_, settings, base_);
     if (std::string problem = scene_->scene_navigation().bake_problem(); !problem.empty()) {
       LoadContext c = base_;
       c.field = "settings.navigation.cellSize";
       c.fail(problem);
     }
+    return std::move(scene_);
   }
 
   // `depth` is the object's level in the hierarchy, 1 for a top-level object; an included
@@ -237,7 +225,7 @@ class Loader {
         JsonReader cr(cj, cc, "component");
         const std::string type = cr.required_string("type");
         cc.field += " (" + type + ")";
-        object.add_component(load_component(type, cj, cc));
+        SceneObjectAccess::add_component(object, load_component(type, cj, cc));
       }
     }
     if (auto* behaviours = r.raw("behaviours")) {
@@ -257,7 +245,7 @@ class Loader {
         const nlohmann::json* fields = br.raw("fields");
         br.finish();
         if (fields && !fields->is_object()) br.fail("fields", "expected an object of field values");
-        Behaviour& b = object.add_behaviour(info->create());
+        Behaviour& b = SceneObjectAccess::add_behaviour(object, info->create());
         if (fields) behaviours_.push_back({&b, info, fields, context});
       }
     }
@@ -291,7 +279,9 @@ class Loader {
       r.fail("include", "includes nest more than " + std::to_string(kMaxIncludeDepth) + " files deep");
     }
     const std::filesystem::path file = scope.path.parent_path() / target;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file);
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+    if (ec) r.fail("include", "cannot include '" + target + "': " + path_problem(ec));
     if (std::find(scope.chain.begin(), scope.chain.end(), canonical) != scope.chain.end()) {
       r.fail("include", "'" + target + "' would include itself: it is this file or one that includes it");
     }
@@ -301,10 +291,10 @@ class Loader {
     inner.context.directory = file.parent_path();
     inner.context.file = file.string() + " (included by " + scope.context.file +
                          (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
-    const nlohmann::json root = read_json_file(file, inner.context);
+    const nlohmann::json root = read_scene_text(file, inner.context);
     JsonReader top(root, inner.context, "included file");
     Clips& clips = included_clips_.emplace_back();
-    if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips);
+    if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips, clip_totals_);
     inner.context.find_clip = [&clips](const std::string& name) -> std::shared_ptr<const SoundClip> {
       auto it = clips.find(name);
       return it == clips.end() ? nullptr : it->second;
@@ -376,6 +366,8 @@ class Loader {
   // keeps its elements in place as it grows.
   std::deque<nlohmann::json> included_;
   std::deque<Clips> included_clips_;
+  ClipTotals clip_totals_;
+  std::uintmax_t bytes_ = 0;
   std::size_t component_count_ = 0;
   std::size_t behaviour_count_ = 0;
 };

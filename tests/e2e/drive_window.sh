@@ -17,7 +17,7 @@ rm -f "$out/dump.jsonl" "$out/replay.jsonl"
   >"$out/horde.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
-window_wait_init $pid "$out/dump.jsonl"
+window_wait_init $pid "$out/dump.jsonl" "$out/horde.log"
 
 wait_for_window Horde
 # The menu is up and frames run once a dump says so.

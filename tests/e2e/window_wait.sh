@@ -3,7 +3,8 @@
 # line in its dump file) and gives up only after a generous bound, so a loaded machine makes a
 # test slower, never wrong.
 #
-#   window_wait_init PID DUMP_FILE   the game's process and its --dump-on-exit file
+#   window_wait_init PID DUMP_FILE [LOG]   the game's process, its --dump-on-exit file and the
+#                                    file of its output (shown when a wait runs out)
 #   wait_for_window TITLE            sets $window once a window of that exact title is mapped
 #   dump_now                         F9, then the dump it wrote (one JSON line) on stdout
 #   wait_dump JQ_FILTER [WHAT]       dumps until JQ_FILTER is true of one; that dump on stdout
@@ -17,14 +18,25 @@
 wait_bound=${HORDE_TEST_WAIT:-240}
 game_pid=
 dump_file=
+game_log=
 
 window_wait_init() {
   game_pid=$1
   dump_file=$2
+  game_log=${3:-}
 }
 
+# What was going on, for the test's failure message: the game's state and output, the windows.
 _wait_fail() {
   echo "window_wait: $*" >&2
+  {
+    echo "display $DISPLAY; game process: $(ps -o stat=,etime=,time= -p "$game_pid" 2>/dev/null || echo gone)"
+    echo "windows: $(xwininfo -root -children 2>&1 | grep -E '^ +0x|error|Error' | head -8 | tr '\n' '|')"
+    echo "game's display: $(tr '\0' '\n' </proc/"$game_pid"/environ 2>/dev/null | grep -E '^(DISPLAY|XAUTHORITY)=' | tr '\n' ' ')"
+    echo "game's threads: $(ls /proc/"$game_pid"/task 2>/dev/null | wc -l); wchan: $(cat /proc/"$game_pid"/wchan 2>/dev/null)"
+    echo "dump lines: $(_lines); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+    [ -n "$game_log" ] && [ -f "$game_log" ] && tail -n 20 "$game_log" | sed 's/^/game: /'
+  } >&2
   exit 1
 }
 

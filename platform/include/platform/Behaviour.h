@@ -75,6 +75,15 @@ class Behaviour {
   /// Shows or hides the mouse pointer (the window captures a hidden pointer for looking).
   void set_pointer_visible(bool visible) const;
 
+  // The player's body ----------------------------------------------------------------------------
+  /// Walks `body` (the player) by `displacement`, in metres along the world axes, as the keys
+  /// walk it: its upright capsule collider is swept through the world, so walls, props and
+  /// closed doors stop it and it slides along them; it climbs steps and keeps to the ground.
+  /// Only the level part is walked (up and down are gravity's, which pulls the player every
+  /// frame from then on). A body without a capsule collider moves plainly. Returns how far it
+  /// moved.
+  Vec3 walk(SceneObject& body, Vec3 displacement) const;
+
  private:
   friend class RunningScene;
   friend class SceneObject;

@@ -33,6 +33,11 @@ class Mesh : public Component {
   std::vector<Part> parts;
   /// False: the parts alone make the mesh and the shape above is not drawn.
   bool draw_shape = true;
+
+ private:
+  // Runtime hooks: the scene's draw list learns of the mesh.
+  void on_attach() override;
+  void on_detach() override;
 };
 
 }  // namespace horde

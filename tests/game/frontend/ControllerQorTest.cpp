@@ -1,4 +1,5 @@
-// The touch controller moves and turns the player by its flags, in the player's own frame.
+// The touch controller moves and turns the player by its flags, in the player's own frame, and
+// walks it through its capsule as the keys do.
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,8 @@ TEST(ControllerQor, TurnsAboutThePlayersOwnAxes) {
   c.s.frames(59);
   c.press("notForward");  // delivered before this frame's walk
   const Vec3 walked = c.player().position() - start;
-  EXPECT_NEAR(walked.y, kSpeed * r, 1e-2f) << "walking follows the tilted forward";
-  EXPECT_NEAR(walked.z, kSpeed * r, 1e-2f);
+  EXPECT_NEAR(walked.y, 0.0f, 1e-4f) << "looking up does not fly";
+  EXPECT_NEAR(walked.z, kSpeed * r, 1e-2f) << "walking follows the tilted forward on the level";
 
   // Turning right now turns about the tilted up axis: up stays put, forward swings and drops.
   const Vec3 up = c.player().rotation() * kWorldUp;
@@ -115,6 +116,63 @@ TEST(ControllerQor, TurnsAboutThePlayersOwnAxes) {
   const float turned = glm::radians(7.5f);
   EXPECT_NEAR(c.player().forward().x, std::sin(turned), 1e-3f);
   EXPECT_NEAR(c.player().forward().y, std::cos(turned) * r, 1e-3f);
+}
+
+// The first level, its touch layout's controller pressed as its buttons would.
+struct Level {
+  PlaySession s{HORDE_CONTENT_DIR};
+  Level() { s.runtime.open_scene(1); }
+  SceneObject& player() { return s.obj("Player"); }
+  void press(const char* op) { s.call("TouchControls", "controllerQor", op); }
+  void stand(Vec3 at, float heading_degrees) {
+    player().set_position(at);
+    player().set_rotation(glm::angleAxis(glm::radians(heading_degrees), kWorldUp));
+  }
+};
+
+constexpr float kRadius = 0.4f;     // the player rig's capsule
+constexpr float kStanding = 0.91f;  // its centre above the floor, a skin kept
+
+TEST(ControllerQor, WalksThroughThePlayersCapsuleStoppedByWhatStopsAWalkingPlayer) {
+  struct Case {
+    const char* what;
+    Vec3 start;
+    float face;   // at most this far along +x once stopped
+  };
+  const Case cases[] = {
+      {"the east wall", {17, 1, -8}, 20.0f - 0.25f},
+      {"the closed store door", {10, 1, 0}, 14.0f - 0.15f},
+      {"a crate", {0, 1, 6}, 4.0f - 0.5f},
+  };
+  for (const Case& c : cases) {
+    Level level;
+    level.stand(c.start, 90.0f);
+    ASSERT_NEAR(level.player().forward().x, 1.0f, 1e-5f);
+    level.press("Forward");
+    level.s.wait(2.5);  // 37 m at full speed
+    const Vec3 at = level.player().position();
+    EXPECT_LE(at.x, c.face - kRadius + 0.02f) << c.what << " is walked through";
+    EXPECT_GE(at.x, c.face - kRadius - 0.1f) << c.what << ": stopped short";
+    EXPECT_NEAR(at.y, kStanding, 0.02f) << c.what;
+    EXPECT_NEAR(at.z, c.start.z, 1e-3f) << c.what << ": head-on, no slide";
+    EXPECT_TRUE(level.s.runtime.controller().grounded()) << c.what;
+  }
+}
+
+TEST(ControllerQor, GravityHoldsATouchPlayerWhoLooksUpToTheFloor) {
+  Level level;
+  level.stand({0, 4, -10}, 0.0f);  // three metres up
+  level.press("LookUp");           // 1000 degrees a second: three frames, 50 degrees
+  level.s.frames(2);
+  level.press("NotLookUp");
+  ASSERT_NEAR(level.player().forward().y, std::sin(glm::radians(50.0f)), 1e-3f);
+  level.press("Forward");
+  level.s.wait(1.0);
+  level.press("notForward");
+  const Vec3 at = level.player().position();
+  EXPECT_NEAR(at.y, kStanding, 0.02f) << "fallen to the floor and kept there, not flown up";
+  EXPECT_NEAR(at.z - -10.0f, kSpeed * std::cos(glm::radians(50.0f)), 0.5f) << "the level part of the tilted forward";
+  EXPECT_TRUE(level.s.runtime.controller().grounded());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,19 @@ void write_wav(const fs::path& path, const std::vector<std::int16_t>& samples, c
   out.write("data", 4);
   put32(out, data_bytes);
   for (std::int16_t v : samples) put16(out, static_cast<std::uint16_t>(v));
+}
+
+// The reader's two steps, as the scene loader takes them on a file's bytes.
+std::optional<Clip> load_wav(const fs::path& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path.string();
+    return std::nullopt;
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto format = read_wav_format(bytes, error);
+  if (!format) return std::nullopt;
+  return decode_wav(bytes, *format);
 }
 
 class WavFile : public ::testing::Test {

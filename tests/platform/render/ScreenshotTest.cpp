@@ -74,6 +74,27 @@ struct Image {
   }
 };
 
+double mean_luminance(const Image& image) {
+  double sum = 0.0;
+  for (int y = 0; y < image.size.y; ++y)
+    for (int x = 0; x < image.size.x; ++x) {
+      const Rgb c = image.at(x, y);
+      sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+    }
+  return sum / (static_cast<double>(image.size.x) * image.size.y);
+}
+
+// Mean of one channel over a rectangle.
+double mean_channel(const Image& image, glm::ivec2 from, glm::ivec2 to, int channel) {
+  double sum = 0.0;
+  for (int y = from.y; y < to.y; ++y)
+    for (int x = from.x; x < to.x; ++x) {
+      const Rgb c = image.at(x, y);
+      sum += channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+    }
+  return sum / (static_cast<double>(to.x - from.x) * (to.y - from.y));
+}
+
 const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
 
 // The zombie's skin and clothes: green well above red and blue.
@@ -343,7 +364,6 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   // A zombie is one mesh made of parts; instancing draws every copy at one level of detail in
   // one call, so a hundred zombies add a few calls to the frame.
   EXPECT_GE(stats.instances, 100);
-  EXPECT_GE(stats.culled, 1) << "the zombie behind the camera";
   // The hills round the yard add a call per terrain patch in sight, and their grass, stones and
   // the level's colour grade three more.
   EXPECT_LT(unshadowed.draw_calls, 25 + unshadowed.terrain_patches + 3);
@@ -354,6 +374,117 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   world_picture();
   const auto alone = renderer_->stats();
   EXPECT_LE(stats.draw_calls, alone.draw_calls + 6) << "a hundred zombies cost at most two calls per pass";
+}
+
+// Meshes outside the view are left out: zombies behind the camera add nothing to the shapes
+// drawn (terrain patches out of view count as culled too, so the count alone would not show it),
+// while the same zombies ahead add theirs.
+TEST_P(Screenshot, MeshesOutsideTheViewAreCulled) {
+  session_->runtime.open_scene(1);
+  session_->frames(2);
+  const Image empty = world_picture();
+  const RenderStats alone = renderer_->stats();
+  std::vector<SceneObject*> behind;
+  for (int i = 0; i < 20; ++i) behind.push_back(&zombie_ahead(-6.0f - static_cast<float>(i / 5) * 1.5f,
+                                                              -3.0f + static_cast<float>(i % 5) * 1.5f));
+  session_->frame();
+  const Image picture = world_picture();
+  const RenderStats with_behind = renderer_->stats();
+  EXPECT_EQ(with_behind.instances, alone.instances) << "zombies behind the camera were drawn";
+  save(picture, "culling_behind");
+  EXPECT_GE(with_behind.culled, alone.culled + 20);
+  EXPECT_LT(picture.differing(empty, {0, 0}, kSize), kSize.x * kSize.y / 1000) << "and none shows";
+
+  for (SceneObject* z : behind) z->set_position(z->position() + Vec3(0.0f, 0.0f, 20.0f));  // now ahead
+  session_->frame();
+  const Image ahead = world_picture();
+  save(ahead, "culling_ahead");
+  EXPECT_GE(renderer_->stats().instances, alone.instances + 20) << "the same zombies in view are drawn";
+  EXPECT_GT(ahead.count({0, 0}, kSize, zombie_green), 2000);
+}
+
+// Fog: far things fade into the fog's colour, near things keep theirs, and no fog leaves the
+// far hills as they are.
+TEST_P(Screenshot, FogFadesFarThingsIntoTheHorizon) {
+  session_->runtime.open_scene(1);
+  session_->frames(2);
+  SceneObject& near = zombie_ahead(4.0f, -1.0f);
+  SceneObject& far = zombie_ahead(17.0f, 2.0f);  // by the yard's far wall
+  session_->frame();
+  const glm::vec3 fog = glm::pow(renderer_->settings().fog_colour, glm::vec3(1.0f / 2.2f)) * 255.0f;
+  auto foggy = [fog](Rgb c) {
+    return std::abs(c.r - fog.r) < 20 && std::abs(c.g - fog.g) < 20 && std::abs(c.b - fog.b) < 20;
+  };
+  const float density = renderer_->settings().fog_density;
+  ASSERT_GT(density, 0.0f);
+  struct Spot {
+    glm::vec2 centre, half;
+    float area() const { return 4.0f * half.x * half.y; }
+  };
+  // The middle of a zombie's body, from the last picture's view.
+  auto spot = [&](SceneObject& z) {
+    const float height = on_screen(z.position()).y - on_screen(z.position() + Vec3(0, 1.7f, 0)).y;
+    return Spot{on_screen(z.position() + Vec3(0, 0.9f, 0)), glm::vec2(std::max(1.0f, height * 0.08f))};
+  };
+  auto green_at = [](const Image& image, const Spot& s) {
+    return image.count(s.centre - s.half, s.centre + s.half, zombie_green);
+  };
+
+  renderer_->settings().fog_density = 0.0f;
+  const Image clear = world_picture();
+  const Spot n = spot(near), f = spot(far);
+  renderer_->settings().fog_density = density;
+  const Image shipped = world_picture();
+  renderer_->settings().fog_density = 0.12f;
+  const Image thick = world_picture();
+  renderer_->settings().fog_density = density;
+  save(clear, "fog_none");
+  save(shipped, "fog_shipped");
+  save(thick, "fog_thick");
+
+  // The hills beyond the wall (above the wall's top, below the sky) pale in the level's fog.
+  const glm::vec2 hills_from(0, kSize.y * 0.3f), hills_to(kSize.x, kSize.y * 0.42f);
+  EXPECT_GT(shipped.differing(clear, hills_from, hills_to, 12), kSize.x * kSize.y * 0.12f * 0.3f)
+      << "the level's fog leaves the far hills as they are";
+  EXPECT_GT(shipped.count(hills_from, hills_to, foggy), clear.count(hills_from, hills_to, foggy))
+      << "towards the fog's colour";
+  // Thick fog: the far zombie is gone into it, the near one still shows.
+  EXPECT_GT(green_at(clear, f), f.area() * 0.5f) << "the far zombie shows green with no fog";
+  EXPECT_EQ(green_at(thick, f), 0) << "thick fog hides the far zombie";
+  EXPECT_GT(thick.count(f.centre - f.half, f.centre + f.half, foggy), f.area() * 0.8f) << "in the fog's colour";
+  EXPECT_GT(green_at(thick, n), n.area() * 0.3f) << "the near zombie still shows through";
+}
+
+// The sun lights what faces it: with its light off only the ambient is left, and light from
+// the other side darkens the floor that faced it.
+TEST_P(Screenshot, TheSunLightsWhatFacesIt) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  zombie_ahead(5.0f);
+  session_->frame();
+  renderer_->settings().shadows = false;  // light alone, no shadow map
+  const Image lit = world_picture();
+  const glm::vec3 sun = renderer_->settings().light_colour, way = renderer_->settings().light_direction;
+  renderer_->settings().light_colour = glm::vec3(0.0f);
+  const Image unlit = world_picture();
+  renderer_->settings().light_colour = sun;
+  renderer_->settings().light_direction = glm::vec3(way.x, -way.y, way.z);  // from below
+  const Image under = world_picture();
+  renderer_->settings().light_direction = way;
+  renderer_->settings().shadows = true;
+  save(lit, "light_sun");
+  save(unlit, "light_ambient_only");
+  save(under, "light_from_below");
+
+  // The floor in front of the player, below the horizon and clear of the weapon.
+  const glm::ivec2 from(0, static_cast<int>(kSize.y * 0.75f)), to(static_cast<int>(kSize.x * 0.45f), kSize.y);
+  auto luminance = [&](const Image& image) {
+    return 0.2126 * mean_channel(image, from, to, 0) + 0.7152 * mean_channel(image, from, to, 1) +
+           0.0722 * mean_channel(image, from, to, 2);
+  };
+  EXPECT_LT(luminance(unlit) * 1.3, luminance(lit)) << "the sun brightens the floor";
+  EXPECT_LT(luminance(under) * 1.3, luminance(lit)) << "a floor facing away from the light is darker";
+  EXPECT_NEAR(luminance(under), luminance(unlit), 6.0) << "and lit by the ambient alone";
 }
 
 // A small yard: a height field, a particle effect, a dropdown bound to an operation, and an
@@ -419,27 +550,6 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
 }
 
 // Front end: quality levels, post-processing profiles, terrain, brightness, touch layout -------
-
-double mean_luminance(const Image& image) {
-  double sum = 0.0;
-  for (int y = 0; y < image.size.y; ++y)
-    for (int x = 0; x < image.size.x; ++x) {
-      const Rgb c = image.at(x, y);
-      sum += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-    }
-  return sum / (static_cast<double>(image.size.x) * image.size.y);
-}
-
-// Mean of one channel over a rectangle.
-double mean_channel(const Image& image, glm::ivec2 from, glm::ivec2 to, int channel) {
-  double sum = 0.0;
-  for (int y = from.y; y < to.y; ++y)
-    for (int x = from.x; x < to.x; ++x) {
-      const Rgb c = image.at(x, y);
-      sum += channel == 0 ? c.r : channel == 1 ? c.g : c.b;
-    }
-  return sum / (static_cast<double>(to.x - from.x) * (to.y - from.y));
-}
 
 TEST_P(Screenshot, EachQualityLevelCostsWhatItsNameSays) {
   session_->runtime.open_scene(1);

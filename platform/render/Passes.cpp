@@ -1,0 +1,323 @@
+#include "render/Passes.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "render/GeometryCache.h"
+#include "render/GraphicsContext.h"
+#include "render/ShaderFiles.h"
+
+namespace horde::render {
+
+// FullscreenPass -------------------------------------------------------------------------------------
+
+struct FullscreenPass::Impl {
+  ShaderProgram program;
+  GlVertexArray empty;
+  int image = -1;
+};
+
+FullscreenPass::FullscreenPass(const GraphicsContext& context, const std::string& fragment_body)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->program = ShaderFiles(context).image_program(fragment_body);
+  impl_->image = impl_->program.uniform("u_image");
+  impl_->empty = GlVertexArray::make();
+}
+
+FullscreenPass::~FullscreenPass() = default;
+
+const std::string& FullscreenPass::error() const { return impl_->program.error(); }
+unsigned FullscreenPass::program() const { return impl_->program.id(); }
+
+void FullscreenPass::draw(unsigned texture) {
+  if (!impl_->program.id()) return;
+  impl_->program.use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(impl_->image, 0);
+  glBindVertexArray(impl_->empty.id());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+namespace {
+// The renderer's own image passes must build: a failure is a broken install, not bad content.
+void check(const FullscreenPass& pass, const char* file) {
+  if (!pass.error().empty()) throw std::runtime_error(std::string("renderer: ") + file + " does not build: " + pass.error());
+}
+}  // namespace
+
+// InstanceBatches ------------------------------------------------------------------------------------
+
+int InstanceBatches::draw(std::vector<DrawItem>& items) {
+  if (items.empty()) return 0;
+  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.geometry != b.geometry ? a.geometry < b.geometry : a.depth < b.depth;
+  });
+  upload_.clear();
+  for (const auto& item : items) upload_.push_back(item.instance);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
+  const std::size_t bytes = upload_.size() * sizeof(Instance);
+  capacity_ = std::max(bytes, capacity_ > bytes ? capacity_ : capacity_ * 2);
+  // A fresh store each time, so the driver need not wait for the last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+  int calls = 0;
+  for (std::size_t first = 0; first < items.size();) {
+    const GpuGeometry* g = items[first].geometry;
+    std::size_t end = first;
+    while (end < items.size() && items[end].geometry == g) ++end;
+    glBindVertexArray(g->vao.id());
+    const auto base = first * sizeof(Instance);
+    for (GLuint a = 0; a < 4; ++a) {
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
+    }
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + sizeof(glm::mat4)));
+    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+    ++calls;
+    first = end;
+  }
+  glBindVertexArray(0);
+  return calls;
+}
+
+// ShadowPass -----------------------------------------------------------------------------------------
+
+ShadowPass::ShadowPass(const ShaderFiles& shaders) : program_(shaders.program("shadow.vert", "shadow.frag")) {
+  view_projection_ = program_.uniform("u_view_projection");
+}
+
+void ShadowPass::prepare(int size) {
+  if (size == size_ && target_) return;
+  size_ = size;
+  map_ = GlTexture::make();
+  glBindTexture(GL_TEXTURE_2D, map_.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  target_ = GlFramebuffer::make();
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_.id(), 0);
+  // A depth-only target: ES 3.0 and GL 3.3 both accept GL_NONE as the only draw buffer.
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+}
+
+void ShadowPass::draw(std::vector<DrawItem>& items, const LightView& light, InstanceBatches& batches,
+                      RenderStats& stats) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.id());
+  glViewport(0, 0, size_, size_);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Only faces toward the light reach the map: half the triangles, and the software
+  // rasteriser's setup is paid per triangle. Planes and height fields face up, into the light.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  program_.use();
+  glUniformMatrix4fv(view_projection_, 1, GL_FALSE, glm::value_ptr(light.matrix));
+  stats.draw_calls += batches.draw(items);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// WorldPass ------------------------------------------------------------------------------------------
+
+WorldPass::WorldPass(const ShaderFiles& shaders) : program_(shaders.program("lit.vert", "lit.frag")) {
+  const auto& l = program_;
+  u_ = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
+        l.uniform("u_light_colour"),    l.uniform("u_sky_ambient"),  l.uniform("u_ground_ambient"),
+        l.uniform("u_camera"),          l.uniform("u_fog_colour"),   l.uniform("u_fog_density"),
+        l.uniform("u_shadows"),         l.uniform("u_shadow_map")};
+}
+
+void WorldPass::begin(const FrameView& view, const LightView& light, const RenderSettings& settings,
+                      GLuint shadow_map) {
+  program_.use();
+  glUniformMatrix4fv(u_.light_matrix, 1, GL_FALSE, glm::value_ptr(light.matrix));
+  glUniform3fv(u_.light_direction, 1, glm::value_ptr(light.to_light));
+  glUniform3fv(u_.light_colour, 1, glm::value_ptr(settings.light_colour));
+  glUniform3fv(u_.sky, 1, glm::value_ptr(settings.sky_ambient));
+  glUniform3fv(u_.ground, 1, glm::value_ptr(settings.ground_ambient));
+  glUniform3fv(u_.camera, 1, glm::value_ptr(view.eye));
+  glUniform3fv(u_.fog_colour, 1, glm::value_ptr(settings.fog_colour));
+  glUniform1f(u_.fog_density, settings.fog_density);
+  glUniform1i(u_.shadows, light.shadows ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadow_map);
+  glUniform1i(u_.shadow_map, 0);
+}
+
+int WorldPass::draw(std::vector<DrawItem>& items, const glm::mat4& view_projection, InstanceBatches& batches) {
+  program_.use();
+  glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  return batches.draw(items);
+}
+
+// SkyPass --------------------------------------------------------------------------------------------
+
+SkyPass::SkyPass(const ShaderFiles& shaders)
+    : program_(shaders.program("sky.vert", "sky.frag")), empty_(GlVertexArray::make()) {
+  inverse_ = program_.uniform("u_inverse_view_projection");
+  horizon_ = program_.uniform("u_horizon");
+  zenith_ = program_.uniform("u_zenith");
+}
+
+void SkyPass::draw(const FrameView& view, const RenderSettings& settings, RenderStats& stats) {
+  // At the far plane and not written to depth: particles and the weapon layer still go over it.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  program_.use();
+  const glm::mat4 inverse = glm::inverse(view.view_projection);
+  glUniformMatrix4fv(inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3fv(horizon_, 1, glm::value_ptr(settings.fog_colour));
+  glUniform3fv(zenith_, 1, glm::value_ptr(settings.sky_zenith));
+  glBindVertexArray(empty_.id());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats.draw_calls;
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+// ParticlePass ---------------------------------------------------------------------------------------
+
+ParticlePass::ParticlePass(const ShaderFiles& shaders)
+    : program_(shaders.program("particle.vert", "particle.frag")),
+      buffer_(GlBuffer::make()),
+      layout_(GlVertexArray::make()) {
+  const auto& p = program_;
+  u_ = {p.uniform("u_view_projection"), p.uniform("u_right"),      p.uniform("u_up"),
+        p.uniform("u_camera"),          p.uniform("u_fog_colour"), p.uniform("u_fog_density")};
+  glBindVertexArray(layout_.id());
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
+  for (GLuint a = 0; a < 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 2 * sizeof(glm::vec4), reinterpret_cast<void*>(a * sizeof(glm::vec4)));
+  }
+  glBindVertexArray(0);
+}
+
+void ParticlePass::draw(const std::vector<glm::vec4>& data, const glm::mat4& view_projection, const FrameView& view,
+                        const RenderSettings& settings, RenderStats& stats) {
+  if (data.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
+  const std::size_t bytes = data.size() * sizeof(glm::vec4);
+  if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data.data());
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  program_.use();
+  glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glUniform3fv(u_.right, 1, glm::value_ptr(view.right));
+  glUniform3fv(u_.up, 1, glm::value_ptr(view.up));
+  glUniform3fv(u_.camera, 1, glm::value_ptr(view.eye));
+  glUniform3fv(u_.fog_colour, 1, glm::value_ptr(settings.fog_colour));
+  glUniform1f(u_.fog_density, settings.fog_density);
+  glBindVertexArray(layout_.id());
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(data.size() / 2));
+  glBindVertexArray(0);
+  ++stats.draw_calls;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+}
+
+// WeaponLayerPass ------------------------------------------------------------------------------------
+
+void WeaponLayerPass::draw(DrawList& list, const FrameView& view, const RenderSettings& settings, WorldPass& world,
+                           ParticlePass& particles, InstanceBatches& batches, RenderStats& stats) {
+  if (list.weapon.empty() && list.hand_particles.empty()) return;
+  glClear(GL_DEPTH_BUFFER_BIT);
+  stats.draw_calls += world.draw(list.weapon, view.weapon_view_projection, batches);
+  particles.draw(list.hand_particles, view.weapon_view_projection, view, settings, stats);
+}
+
+// ImageTargets ---------------------------------------------------------------------------------------
+
+namespace {
+GlTexture colour_image(glm::ivec2 size) {
+  GlTexture t = GlTexture::make();
+  glBindTexture(GL_TEXTURE_2D, t.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+GlFramebuffer target_of(const GlTexture& colour) {
+  GlFramebuffer f = GlFramebuffer::make();
+  glBindFramebuffer(GL_FRAMEBUFFER, f.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id(), 0);
+  return f;
+}
+}  // namespace
+
+void ImageTargets::prepare(glm::ivec2 size) {
+  if (size == size_ && world_target_) return;
+  size_ = size;
+  world_colour_ = colour_image(size);
+  world_depth_ = GlRenderbuffer::make();
+  glBindRenderbuffer(GL_RENDERBUFFER, world_depth_.id());
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  world_target_ = target_of(world_colour_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, world_depth_.id());
+  for (int i = 0; i < 2; ++i) {
+    colours_[i] = colour_image(size);
+    targets_[i] = target_of(colours_[i]);
+  }
+}
+
+// GradePass, image effects, copy ---------------------------------------------------------------------
+
+GradePass::GradePass(const GraphicsContext& context) : pass_(context, ShaderFiles(context).read("grade.frag")) {
+  check(pass_, "grade.frag");
+  const unsigned p = pass_.program();
+  exposure_ = glGetUniformLocation(p, "u_exposure");
+  contrast_ = glGetUniformLocation(p, "u_contrast");
+  saturation_ = glGetUniformLocation(p, "u_saturation");
+  tint_ = glGetUniformLocation(p, "u_tint");
+  vignette_ = glGetUniformLocation(p, "u_vignette");
+}
+
+void GradePass::draw(const PostProcessProfile& profile, GLuint image) {
+  glUseProgram(pass_.program());
+  glUniform1f(exposure_, profile.exposure);
+  glUniform1f(contrast_, profile.contrast);
+  glUniform1f(saturation_, profile.saturation);
+  glUniform3fv(tint_, 1, glm::value_ptr(profile.tint));
+  glUniform1f(vignette_, profile.vignette);
+  pass_.draw(image);
+}
+
+FullscreenPass* ImageEffectPasses::program(const std::string& source) {
+  auto& pass = programs_[source];
+  if (!pass) pass = std::make_unique<FullscreenPass>(*context_, source);
+  return pass->error().empty() ? pass.get() : nullptr;
+}
+
+void ImageEffectPasses::draw(FullscreenPass& program, const ImagePass& pass, GLuint image) {
+  glUseProgram(program.program());
+  for (const auto& [name, value] : pass.floats) glUniform1f(glGetUniformLocation(program.program(), name.c_str()), value);
+  program.draw(image);
+}
+
+CopyPass::CopyPass(const GraphicsContext& context) : pass_(context, ShaderFiles(context).read("copy.frag")) {
+  check(pass_, "copy.frag");
+}
+
+}  // namespace horde::render

@@ -11,6 +11,7 @@
 #include "app/Runtime.h"
 #include "platform/Graphics.h"
 #include "platform/Ui.h"
+#include "render/GraphicsAccess.h"
 #include "render/ImageEffectBackend.h"
 #include "app/StateDump.h"
 #include "scene/RunningScene.h"
@@ -185,13 +186,13 @@ TEST(Replay, AReplayedChoiceOfTheSelectedEntryCallsNothing) {
     runtime.frame(FrameInput{});
     return warning;
   };
-  const auto flushes = hills.flushes();
+  const auto flushes = TerrainAccess::flushes(hills);
   EXPECT_EQ(play(0), "");
-  EXPECT_EQ(hills.flushes(), flushes) << "entry 0 was already selected: SetDetailDensity must not run";
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes) << "entry 0 was already selected: SetDetailDensity must not run";
   EXPECT_EQ(play(2), "");
-  EXPECT_EQ(hills.flushes(), flushes + 1);
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes + 1);
   EXPECT_NE(play(9).find("no entry 9"), std::string::npos);
-  EXPECT_EQ(hills.flushes(), flushes + 1);
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes + 1);
 }
 
 // The window's graphics refuse the brightness shader: the effect turns itself off there, and

@@ -91,8 +91,8 @@ class Runtime final : public SceneHost {
   /// by default, and then it costs one test per phase.
   void set_phase_hook(std::function<void(FramePhase)> hook) { phase_hook_ = std::move(hook); }
 
-  Clock& clock() override { return clock_; }
-  const Clock& clock() const { return clock_; }
+  FrameClock& clock() override { return clock_; }
+  const FrameClock& clock() const { return clock_; }
   /// Read by behaviours; fed only through `frame` (and by tests of the input itself).
   InputFeed& input() { return input_; }
   const Input& game_input() const override { return input_; }

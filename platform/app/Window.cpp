@@ -157,7 +157,8 @@ class Game {
   void edge(Key k, bool down);
   void release_held();
   bool captured() const {
-    return focused_ && !screens_.open() && !runtime_->pointer_visible() && !runtime_->touch_controls();
+    // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
+    return focused_ && !screens_.open() && !runtime_->pointer_visible();
   }
   void apply_pointer();
   void apply_settings();
@@ -456,6 +457,7 @@ void Game::draw(float real_dt) {
   if (outcome.settings_changed) apply_settings();
   if (outcome.settings_closed) save_settings_now();
   if (outcome.quit) quit_ = true;
+  runtime_->cover_touch_layout(screens_.open());
   context_->swap();
 }
 
@@ -498,6 +500,7 @@ int Game::run(std::string& error) {
       std::_Exit(status == 0 ? 1 : status);  // tearing the window down would need the display
     }
     if (quit_) break;
+    runtime_->cover_touch_layout(screens_.open());
     const Uint64 now = SDL_GetPerformanceCounter();
     const float real_dt =
         std::clamp(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-4f, kMaxFrameTime);

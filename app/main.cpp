@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "platform/App.h"
+#include "app/App.h"
 
 int main(int argc, char** argv) {
   // HORDE_CONTENT lets an installed or moved binary find its scenes.

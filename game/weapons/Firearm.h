@@ -42,6 +42,10 @@ class Firearm : public HitScan {
   Ref<SceneObject> Mermi_Cikis;
   Ref<SceneObject> Mermi;  // spawn template of the bullet visual
 
+  /// Plays the magazine-change sound. No step calls it: scene content does, by name (the
+  /// reload state's event).
+  void sarjordegistir();
+
  protected:
   explicit Firearm(const Build& build)
       : HitScan({.damage = build.damage, .push = build.push, .hits_boss = build.hits_boss}), build_(build) {}
@@ -72,8 +76,6 @@ class Firearm : public HitScan {
   void MermiKaydet(std::int32_t mermisayisi);
   /// The ammunition pickup under key E.
   void mermial();
-  /// For scene content that wants the magazine-change sound; no step calls it.
-  void sarjordegistir();
 
  private:
   Build build_;

@@ -153,8 +153,12 @@ class HitScan::Fields {
         .disaridanatesetmesiklik()
         .menzil();
   }
-  /// SESLER of a firearm: the shot and its three magazine sounds.
-  Fields& sesler() { return heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle(); }
+  /// SESLER of a firearm: the shot and its three magazine sounds, with the operation that plays
+  /// the magazine change's, for the reload state's event to call.
+  Fields& sesler() {
+    c_.operation("sarjordegistir", &C::sarjordegistir);
+    return heading("SESLER").atessesi().SarjorDegistirme().mermibitti().mermiekle();
+  }
   /// SESLER of a melee weapon: the swing alone.
   Fields& melee_sesler() { return heading("SESLER").atessesi(); }
   /// EFEKTLER of a firearm: muzzle flash, impact mark, blood.

@@ -1,7 +1,13 @@
 #include "platform/Animation.h"
 
+#include <cmath>
+#include <vector>
+
 #include "animation/AnimationSet.h"
 #include "hooks/SceneHooks.h"
+#include "hooks/StepGuard.h"
+#include "platform/Behaviour.h"
+#include "platform/Registry.h"
 #include "platform/SceneObject.h"
 
 namespace horde {
@@ -45,7 +51,9 @@ void AnimationComponent::on_detach() { SceneHooks::of(object().scene()).remove_l
 
 void AnimationComponent::late_update(float game_dt, float) {
   if (!object().active_in_scene()) return;
-  if (!pending_.empty()) {
+  const float from = time_;
+  const bool started = !pending_.empty();
+  if (started) {
     state_ = std::move(pending_);
     pending_.clear();
     time_ = 0.0f;
@@ -66,6 +74,45 @@ void AnimationComponent::late_update(float game_dt, float) {
     sample(track, t, p, r);
     target->set_local_position(p);
     target->set_local_rotation(r);
+  }
+  if (!s.events.empty()) call_events(s, from, time_, started);
+}
+
+void AnimationComponent::call_events(const AnimationState& s, float from, float to, bool started) {
+  // Chosen before any is called: an operation may request another state or replace the set.
+  std::vector<const AnimationEvent*> due;
+  const float length = s.length;
+  if (s.loop && length > 0.0f && !started && to - from >= length) {
+    for (const AnimationEvent& e : s.events) due.push_back(&e);  // a whole pass or more: each once
+  } else if (s.loop && length > 0.0f) {
+    const float a = started ? -1.0f : std::fmod(from, length);
+    const float b = started ? 0.0f : a + (to - from);
+    for (const AnimationEvent& e : s.events) {
+      if ((a < e.time && e.time <= b) || (a < e.time + length && e.time + length <= b)) due.push_back(&e);
+    }
+  } else {
+    const float a = started ? -1.0f : from;
+    for (const AnimationEvent& e : s.events) {
+      if (a < e.time && e.time <= to) due.push_back(&e);
+    }
+  }
+  if (due.empty()) return;
+  // Copied out: the shared set may be gone by the time the last one is called.
+  std::vector<AnimationEvent> calls;
+  for (const AnimationEvent* e : due) calls.push_back(*e);
+  for (const AnimationEvent& e : calls) {
+    guarded([&] {
+      const ClassInfo* info = ClassRegistry::instance().find(e.class_name);
+      const OperationInfo* op = info ? info->operation(e.operation) : nullptr;
+      if (!op) return;
+      for (const auto& b : object().behaviours()) {
+        if (b->class_name() == e.class_name) {
+          op->call(*b, 0);
+          return;
+        }
+      }
+      throw MissingReference("object '" + object().name() + "' has no behaviour " + e.class_name);
+    });
   }
 }
 

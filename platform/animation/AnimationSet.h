@@ -19,10 +19,19 @@ struct AnimationTrack {
   std::vector<AnimationKey> keys;
 };
 
+/// A public operation (no argument) of a behaviour on the component's own object, called when
+/// the state's time reaches `time`: the reload's sound at the moment the magazine goes in.
+struct AnimationEvent {
+  float time = 0.0f;
+  std::string class_name;  // the first behaviour class of the object that has the operation
+  std::string operation;
+};
+
 struct AnimationState {
   float length = 0.0f;
   bool loop = false;
   std::vector<AnimationTrack> tracks;
+  std::vector<AnimationEvent> events;  // in time order
 };
 
 /// The states of one animation component, by name.

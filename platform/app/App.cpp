@@ -1,3 +1,5 @@
+#include "app/App.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +13,8 @@
 #include "app/InputScript.h"
 #include "app/Replay.h"
 #include "app/Runtime.h"
-#include "app/Window.h"
-#include "platform/App.h"
 #include "app/StateDump.h"
+#include "app/Window.h"
 
 namespace horde {
 

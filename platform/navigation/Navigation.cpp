@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "hooks/SceneObjectAccess.h"
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
 #include "navigation/SceneNavigation.h"
@@ -97,7 +98,7 @@ struct Navigation::Impl {
     if (id.is_null()) return;
     a.agent_index_ = id.index;
     a.agent_generation_ = id.generation;
-    a.written_version_ = a.object().pose_version();
+    a.written_version_ = SceneObjectAccess::pose_version(a.object());
     agents.push_back(&a);
     if (a.destination_) crowd->set_destination(id, *a.destination_);
   }
@@ -211,7 +212,8 @@ void SceneNavigation::update(float game_dt) {
   track_player(game_dt);
   for (NavigationAgent* a : impl.agents) {
     // Game code placed the object since the crowd last moved it: the agent follows.
-    if (a->object().pose_version() != a->written_version_) impl.crowd->teleport(impl.id_of(*a), a->object().position());
+    if (SceneObjectAccess::pose_version(a->object()) != a->written_version_)
+      impl.crowd->teleport(impl.id_of(*a), a->object().position());
   }
   impl.crowd->update(game_dt);
   for (NavigationAgent* a : impl.agents) {
@@ -220,7 +222,7 @@ void SceneNavigation::update(float game_dt) {
     o.set_position(impl.crowd->position(id));
     const Vec3 v = impl.crowd->velocity(id);
     if (v.x * v.x + v.z * v.z > 0.01f) o.set_rotation(look_rotation(Vec3(v.x, 0.0f, v.z)));
-    a->written_version_ = o.pose_version();
+    a->written_version_ = SceneObjectAccess::pose_version(o);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "hooks/SceneHooks.h"
+#include "hooks/SceneObjectAccess.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ScenePhysics.h"
 #include "platform/SceneObject.h"
@@ -144,7 +145,7 @@ struct Physics::Impl {
     d.velocity = rb.initial_velocity_;
     gather(o, o, true, d.shapes);
     rb.handle_ = world.add_body(d);
-    Body b{&rb, nullptr, &o, d.kind, d.position, d.rotation, o.pose_version()};
+    Body b{&rb, nullptr, &o, d.kind, d.position, d.rotation, SceneObjectAccess::pose_version(o)};
     bodies[rb.handle_] = b;
     world.set_enabled(rb.handle_, o.active_in_scene());
   }
@@ -159,7 +160,7 @@ struct Physics::Impl {
     d.rotation = o.rotation();
     d.shapes.push_back(shape_of(c, o));
     c.handle_ = world.add_body(d);
-    bodies[c.handle_] = Body{nullptr, &c, &o, d.kind, d.position, d.rotation, o.pose_version()};
+    bodies[c.handle_] = Body{nullptr, &c, &o, d.kind, d.position, d.rotation, SceneObjectAccess::pose_version(o)};
     world.set_enabled(c.handle_, o.active_in_scene());
   }
 
@@ -191,7 +192,8 @@ struct Physics::Impl {
     if (synced_epoch == scene.pose_epoch()) return;
     for (auto& [id, b] : bodies) {
       if (!b.object->active_in_scene()) continue;
-      if (b.kind == physics::BodyKind::Dynamic && b.object->pose_version() == b.written_version) continue;
+      if (b.kind == physics::BodyKind::Dynamic && SceneObjectAccess::pose_version(*b.object) == b.written_version)
+        continue;
       const Vec3 p = b.object->position();
       const Quat r = b.object->rotation();
       if (p == b.synced_position && r == b.synced_rotation) continue;
@@ -211,7 +213,7 @@ struct Physics::Impl {
       b.object->set_rotation(r);
       b.synced_position = p;
       b.synced_rotation = r;
-      b.written_version = b.object->pose_version();
+      b.written_version = SceneObjectAccess::pose_version(*b.object);
     }
     synced_epoch = scene.pose_epoch();
   }

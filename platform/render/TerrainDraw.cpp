@@ -10,6 +10,7 @@
 #include "platform/SceneObject.h"
 #include "render/Frustum.h"
 #include "render/GeometryCache.h"
+#include "render/GraphicsAccess.h"
 #include "render/Renderer.h"
 
 namespace horde::render {
@@ -67,7 +68,7 @@ float patch_error(const Terrain& t, int pr, int pc, int patch_cells, int level) 
 }  // namespace
 
 TerrainDraw::Cache& TerrainDraw::cache(const Terrain& t) {
-  auto& slot = caches_[t.serial()];
+  auto& slot = caches_[TerrainAccess::serial(t)];
   if (slot) return *slot;
   slot = std::make_unique<Cache>();
   Cache& cache = *slot;

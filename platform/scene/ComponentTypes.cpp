@@ -3,6 +3,7 @@
 // A new component type adds its describe() here and a line in the registry's list at the end.
 // Keys are the scene file's own names; content/README.md documents each one (a test keeps it so).
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include "platform/Effects.h"
 #include "platform/Graphics.h"
 #include "platform/ImageEffect.h"
+#include "platform/Behaviour.h"
+#include "platform/Registry.h"
 #include "platform/Mesh.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -187,7 +190,29 @@ AnimationTrack load_track(JsonReader& tr, SceneObject& owner) {
   return track;
 }
 
-// {NAME: {"length", "loop", "tracks": [{"target", "keys": [{"time", "position", "rotation"}]}]}}
+// An operation the event calls on the component's own object: the first of its behaviours whose
+// class has it, taking no argument.
+constexpr std::size_t kMaxEventsPerState = 256;
+
+AnimationEvent load_event(JsonReader& er, const AnimationState& state, SceneObject& owner) {
+  AnimationEvent e;
+  er.read_non_negative("time", e.time);
+  e.operation = er.required_string("call");
+  er.finish();
+  if (e.time > state.length) er.fail("time", "past the state's length");
+  for (const auto& b : owner.behaviours()) {
+    const ClassInfo* info = ClassRegistry::instance().find(b->class_name());
+    const OperationInfo* op = info ? info->operation(e.operation) : nullptr;
+    if (!op) continue;
+    if (op->takes_int) er.fail("call", "operation '" + e.operation + "' takes an argument; an event passes none");
+    e.class_name = std::string(b->class_name());
+    return e;
+  }
+  er.fail("call", "no behaviour of '" + owner.name() + "' has a public operation '" + e.operation + "'");
+}
+
+// {NAME: {"length", "loop", "tracks": [{"target", "keys": [{"time", "position", "rotation"}]}],
+//         "events": [{"time", "call"}]}}
 std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner) {
   const auto& states = in.value();
   if (!states.is_object()) in.fail("expected an object of named states");
@@ -205,6 +230,17 @@ std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner)
         JsonReader tr((*tracks)[i], sr.context_for("tracks[" + std::to_string(i) + "]"), "track");
         state.tracks.push_back(load_track(tr, owner));
       }
+    }
+    if (auto* events = sr.raw("events")) {
+      if (!events->is_array()) sr.fail("events", "expected a list");
+      if (events->size() > kMaxEventsPerState)
+        sr.fail("events", "more than " + std::to_string(kMaxEventsPerState) + " events, the most a state may hold");
+      for (std::size_t i = 0; i < events->size(); ++i) {
+        JsonReader er((*events)[i], sr.context_for("events[" + std::to_string(i) + "]"), "event");
+        state.events.push_back(load_event(er, state, owner));
+      }
+      std::stable_sort(state.events.begin(), state.events.end(),
+                       [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }
     sr.finish();
     set->states.emplace(it.key(), std::move(state));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "hooks/SceneObjectAccess.h"
 #include "platform/ImageEffect.h"
 #include "scene/Fields.h"
 
@@ -210,7 +211,7 @@ void copy_ref(RefBase& dst, const RefBase& src, const Remap& remap) {
     return;
   }
   // A reference into the copied subtree points to the copy's counterpart.
-  void* target = mapped->target_at(owner->index_of(src.raw_target()));
+  void* target = SceneObjectAccess::target_at(*mapped, SceneObjectAccess::index_of(*owner, src.raw_target()));
   dst = RefBase(mapped->weak_from_this(), target);
 }
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "scene/SceneHost.h"
+#include "hooks/SceneObjectAccess.h"
 #include "navigation/SceneNavigation.h"
 #include "physics/ScenePhysics.h"
 #include "platform/Behaviour.h"
@@ -14,6 +14,7 @@
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/SceneObject.h"
+#include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
 
@@ -142,7 +143,7 @@ SceneObject& RunningScene::spawn(const SceneObject& original, Vec3 position, Qua
   // Every behaviour of the copy exists before any field is copied, so that a reference to a
   // behaviour later in the subtree finds its counterpart.
   for (auto& [from, to] : map) {
-    for (const auto& b : from->behaviours_) to->add_behaviour(registry.info_of(*b).create());
+    for (const auto& b : from->behaviours_) SceneObjectAccess::add_behaviour(*to, registry.info_of(*b).create());
   }
   for (auto& [from, to] : map) {
     for (std::size_t i = 0; i < from->behaviours_.size(); ++i) {

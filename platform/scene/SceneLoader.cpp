@@ -4,8 +4,8 @@
 #include <deque>
 #include <map>
 
-#include "scene/SceneHost.h"
 #include "audio/SoundClip.h"
+#include "hooks/SceneObjectAccess.h"
 #include "navigation/SceneNavigation.h"
 #include "platform/Behaviour.h"
 #include "platform/Effects.h"
@@ -17,6 +17,7 @@
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
 #include "scene/SceneBounds.h"
+#include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 
 namespace horde {
@@ -224,7 +225,7 @@ class Loader {
         JsonReader cr(cj, cc, "component");
         const std::string type = cr.required_string("type");
         cc.field += " (" + type + ")";
-        object.add_component(load_component(type, cj, cc));
+        SceneObjectAccess::add_component(object, load_component(type, cj, cc));
       }
     }
     if (auto* behaviours = r.raw("behaviours")) {
@@ -244,7 +245,7 @@ class Loader {
         const nlohmann::json* fields = br.raw("fields");
         br.finish();
         if (fields && !fields->is_object()) br.fail("fields", "expected an object of field values");
-        Behaviour& b = object.add_behaviour(info->create());
+        Behaviour& b = SceneObjectAccess::add_behaviour(object, info->create());
         if (fields) behaviours_.push_back({&b, info, fields, context});
       }
     }

@@ -14,6 +14,12 @@ class FrameClock final : public Clock {
     now_ += delta_;
     ++frame_;
   }
+  /// Real length of the current frame in seconds: for the runtime's own timing (sound
+  /// bookkeeping), never game rules, which run on scaled time.
+  float unscaled_delta() const { return unscaled_delta_; }
+
+ private:
+  float unscaled_delta_ = 0.0f;
 };
 
 }  // namespace horde

@@ -51,15 +51,12 @@ class QualitySettings {
   /// What the renderer draws with now: the chosen level's values, with the costly ones of the
   /// level last applied in full.
   QualityLevel active() const;
-  /// Grows on every change, so that a renderer can tell when to look again.
-  std::uint64_t version() const { return version_; }
-
-  /// Replaces the levels (at least one) and chooses the last; for tests and tools.
-  void set_levels(std::vector<QualityLevel> levels);
-  /// Applies pending costly changes; the runtime calls it when a scene opens.
-  void apply_pending();
 
  private:
+  friend struct QualityAccess;  // the runtime's side (render/GraphicsAccess.h)
+  void set_levels(std::vector<QualityLevel> levels);
+  void apply_pending();
+
   std::vector<QualityLevel> levels_;
   int level_ = 0;
   int applied_ = 0;  // the level whose costly values are in use
@@ -141,16 +138,13 @@ class Terrain : public Component {
   /// What is drawn: the values as of the last flush.
   float applied_pixel_error() const { return applied_error_; }
   float applied_detail_density() const { return applied_density_; }
-  std::uint64_t flushes() const { return flushes_; }
 
   /// Height in the terrain's space at local (x, z), from the samples.
   float height_at(float x, float z) const;
   const std::vector<float>& heights() const { return heights_; }
-  /// A number no other terrain of the process has, for the renderer's caches.
-  std::uint64_t serial() const { return serial_; }
 
  private:
-  friend struct TerrainAccess;
+  friend struct TerrainAccess;  // the runtime's side (render/GraphicsAccess.h)
   void on_attach() override;
   void on_detach() override;
   void generate();

@@ -58,8 +58,6 @@ class Material {
 
   /// A number no other material of the process had.
   std::uint64_t serial() const { return serial_; }
-  /// Materials alive in the process, for tests of ownership.
-  static int alive();
 
  private:
   const Shader* shader_;

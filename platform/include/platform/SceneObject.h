@@ -70,14 +70,10 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void set_rotation(Quat world);
   /// Local to world transform, scale included.
   glm::mat4 world_matrix() const;
-  /// Grows whenever this object's own local pose changes (not its parent's).
-  std::uint64_t pose_version() const { return pose_version_; }
 
   // Components and behaviours --------------------------------------------------------------------
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
-  Component& add_component(std::unique_ptr<Component> component);
-  Behaviour& add_behaviour(std::unique_ptr<Behaviour> behaviour);
 
   /// The `index`-th component or behaviour of type T on this object, or nullptr.
   template <class T>
@@ -91,14 +87,15 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   /// A checked reference to this object.
   Ref<SceneObject> ref() { return Ref<SceneObject>(weak_from_this(), this); }
 
-  /// Position of a target among this object's components and behaviours (for spawn copies).
-  int index_of(const void* target) const;
-  void* target_at(int index) const;
-
   bool removed() const { return removed_; }
 
  private:
   friend class RunningScene;
+  friend struct SceneObjectAccess;  // the runtime's building and bookkeeping
+  Component& add_component(std::unique_ptr<Component> component);
+  Behaviour& add_behaviour(std::unique_ptr<Behaviour> behaviour);
+  int index_of(const void* target) const;
+  void* target_at(int index) const;
   void refresh_active(bool parent_active);
   bool scene_started_root() const;
 

@@ -11,8 +11,6 @@ class Clock {
   double now() const { return now_; }
   /// Scaled length of the current frame in seconds (0 at time scale 0).
   float delta() const { return delta_; }
-  /// Unscaled length of the current frame in seconds.
-  float unscaled_delta() const { return unscaled_delta_; }
   float scale() const { return scale_; }
   /// Sets the time scale (clamped at 0); takes effect from the next frame's clock advance.
   void set_scale(float scale) { scale_ = scale < 0.0f ? 0.0f : scale; }
@@ -24,7 +22,6 @@ class Clock {
 
   double now_ = 0.0;
   float delta_ = 0.0f;
-  float unscaled_delta_ = 0.0f;
   float scale_ = 1.0f;
   long long frame_ = 0;
 };

@@ -8,6 +8,8 @@
 #include "frontend/controllerQor.h"
 #include "platform/Graphics.h"
 #include "platform/ImageEffect.h"
+#include "render/GraphicsAccess.h"
+#include "render/ImageEffectBackend.h"
 #include "support/Play.h"
 
 namespace horde::testing {
@@ -23,7 +25,7 @@ struct Level {
 TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) {
   Level l;
   l.quality().set_level(0);  // left low by an earlier level: the panel's set-up raises it
-  const auto version = l.quality().version();
+  const auto version = QualityAccess::version(l.quality());
   l.s.frame();  // creation: the lists fill, the quality list's selection is queued
   EXPECT_EQ(l.list("QualityList").entries, (std::vector<std::string>{"Low", "Medium", "High", "Ultra"}));
   EXPECT_EQ(l.list("QualityList").selected, 3);
@@ -31,7 +33,7 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   l.s.frame();
   EXPECT_EQ(l.quality().level(), 3);
   EXPECT_EQ(l.quality().active().shadow_map_size, 2048) << "applied with its costly changes";
-  EXPECT_GT(l.quality().version(), version);
+  EXPECT_GT(QualityAccess::version(l.quality()), version);
 
   EXPECT_EQ(l.list("ProfileList").entries,
             (std::vector<std::string>{"ProfileNeutral", "ProfileWarm", "ProfileCold", "ProfileNoir"}));
@@ -43,7 +45,7 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   // Entry 0 is shown but not applied: the scene's own values stay.
   EXPECT_EQ(hills.applied_detail_density(), 0.6f);
   EXPECT_EQ(hills.applied_pixel_error(), 5.0f);
-  EXPECT_EQ(hills.flushes(), 2u) << "the scene's two values, and nothing since";
+  EXPECT_EQ(TerrainAccess::flushes(hills), 2u) << "the scene's two values, and nothing since";
   EXPECT_EQ(volume.profile()->profile_name(), "LookDusk");
 }
 
@@ -51,13 +53,13 @@ TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
   Level l;
   l.s.frames(2);
   Terrain& hills = l.s.on<Terrain>("Hills");
-  const auto flushes = hills.flushes();
-  const auto version = l.quality().version();
+  const auto flushes = TerrainAccess::flushes(hills);
+  const auto version = QualityAccess::version(l.quality());
   l.list("DetailList").select(0);
   l.list("QualityList").select(3);
   l.s.frame();
-  EXPECT_EQ(hills.flushes(), flushes) << "entry 0 needs another entry chosen first";
-  EXPECT_EQ(l.quality().version(), version);
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes) << "entry 0 needs another entry chosen first";
+  EXPECT_EQ(QualityAccess::version(l.quality()), version);
 
   l.list("DetailList").select(3);
   l.list("ShapeList").select(2);
@@ -66,7 +68,7 @@ TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
   l.s.frame();
   EXPECT_EQ(hills.applied_detail_density(), 1.0f);
   EXPECT_EQ(hills.applied_pixel_error(), 15.0f);
-  EXPECT_EQ(hills.flushes(), flushes + 2);
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes + 2);
   EXPECT_EQ(l.s.on<PostProcessVolume>("PostVolume").profile()->profile_name(), "ProfileCold")
       << "the own profile wins over the shared one";
   EXPECT_EQ(l.s.on<PostProcessVolume>("PostVolume").shared_profile.try_get()->profile_name(), "LookDusk");
@@ -84,12 +86,12 @@ TEST(QualityPanel, WithASingleLevelTheSetUpSelectionAppliesNothing) {
   Level l;
   QualityLevel only;
   only.name = "Only";
-  l.quality().set_levels({only});
-  const auto version = l.quality().version();
+  QualityAccess::set_levels(l.quality(), {only});
+  const auto version = QualityAccess::version(l.quality());
   l.s.frames(3);
   EXPECT_EQ(l.list("QualityList").entries, std::vector<std::string>{"Only"});
   EXPECT_EQ(l.list("QualityList").selected, 0);
-  EXPECT_EQ(l.quality().version(), version) << "SetQuality was never called";
+  EXPECT_EQ(QualityAccess::version(l.quality()), version) << "SetQuality was never called";
 }
 
 TEST(QualityPanel, KeyOTwiceRestoresThePanel) {
@@ -110,14 +112,14 @@ TEST(QualityPanel, KeyOTwiceRestoresThePanel) {
 TEST(BrightnessEffect, OwnsOneMaterialMadeOnTheFirstFrameDestroyedOnDisableAndMadeAgain) {
   PlaySession s{HORDE_CONTENT_DIR};
   s.runtime.open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / "frontend" / "effects.json", 1);
-  const int alive = Material::alive();
+  const int alive = render::materials_alive();
   Brightness& effect = s.on<Brightness>("Eye");
   EXPECT_EQ(effect.m_Material, nullptr);
   s.frame();
   ASSERT_NE(effect.m_Material, nullptr) << "made on the first drawn frame";
   EXPECT_TRUE(effect.m_Material->hidden && effect.m_Material->not_saved);
   EXPECT_EQ(effect.m_Material->get_float("_Brightness"), 1.0f);
-  EXPECT_EQ(Material::alive(), alive + 1) << "the effects without a runnable shader made none";
+  EXPECT_EQ(render::materials_alive(), alive + 1) << "the effects without a runnable shader made none";
   EXPECT_FALSE(s.on<Brightness>("NoShader").enabled()) << "a missing shader disables it at creation";
   EXPECT_FALSE(s.on<Brightness>("EmptyShader").enabled()) << "so does one that cannot run";
 
@@ -132,7 +134,7 @@ TEST(BrightnessEffect, OwnsOneMaterialMadeOnTheFirstFrameDestroyedOnDisableAndMa
   const std::uint64_t first = effect.m_Material->serial();
   effect.set_enabled(false);
   EXPECT_EQ(effect.m_Material, nullptr) << "destroyed at once, not at the end of the frame";
-  EXPECT_EQ(Material::alive(), alive);
+  EXPECT_EQ(render::materials_alive(), alive);
   s.frame();
   EXPECT_EQ(effect.m_Material, nullptr) << "a disabled effect is not called";
   EXPECT_TRUE(RunningScene::of(*s.runtime.scene()).image_passes().empty()) << "the image passes unchanged";
@@ -144,7 +146,7 @@ TEST(BrightnessEffect, OwnsOneMaterialMadeOnTheFirstFrameDestroyedOnDisableAndMa
   s.obj("Eye").set_active(false);
   EXPECT_EQ(effect.m_Material, nullptr) << "deactivating the object disables it too";
   s.runtime.open_scene(0);
-  EXPECT_EQ(Material::alive(), alive) << "nothing outlives the scene";
+  EXPECT_EQ(render::materials_alive(), alive) << "nothing outlives the scene";
 }
 
 TEST(BrightnessEffect, TheSliderSetsItAndTheChoiceOutlivesASceneLoad) {

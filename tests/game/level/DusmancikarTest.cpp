@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/enemies/Arena.h"
+#include "hooks/SceneObjectAccess.h"
 
 namespace horde {
 namespace {
@@ -209,7 +210,8 @@ TEST(DusmancikarFirstLevel, FiveMinutesAtTheTargetEndInGameOverByTheZombiesThatR
   SceneObject& player = level.obj("Player");
   ASSERT_EQ(k.hedef_nokta.try_get(), &player);
   player.set_position({0.0f, 1.0f, 0.0f});  // the middle of the arena
-  auto& probe = static_cast<PlayerContactProbe&>(player.add_behaviour(std::make_unique<PlayerContactProbe>()));
+  auto& probe = static_cast<PlayerContactProbe&>(
+      SceneObjectAccess::add_behaviour(player, std::make_unique<PlayerContactProbe>()));
 
   // Five minutes of frames at 60 Hz: game time stands still once game over sets the scale to 0.
   double game_over_at = -1.0;

@@ -18,6 +18,7 @@ struct Listing {
   std::vector<std::string> fields;
   std::string headings;  // heading@first field of its group
   std::vector<std::string> state;
+  bool firearm = true;  // has a magazine change to hear
 };
 
 const std::vector<std::string> kAutomaticWithBullet = {"animatorum",
@@ -67,7 +68,7 @@ const std::vector<std::string> kMelee = {"animatorum",
 
 class Registry : public ::testing::TestWithParam<Listing> {};
 
-TEST_P(Registry, FieldsInDeclaredOrderUnderTheFiveHeadingsAndNoOperations) {
+TEST_P(Registry, FieldsInDeclaredOrderUnderTheFiveHeadingsAndOnlyTheReloadSoundAsAnOperation) {
   const Listing& want = GetParam();
   const ClassInfo* info = ClassRegistry::instance().find(want.cls);
   ASSERT_NE(info, nullptr);
@@ -81,7 +82,14 @@ TEST_P(Registry, FieldsInDeclaredOrderUnderTheFiveHeadingsAndNoOperations) {
   EXPECT_EQ(names, want.fields);
   EXPECT_EQ(headings, want.headings);
   EXPECT_EQ(state, want.state);
-  EXPECT_TRUE(info->operations.empty());
+  // A firearm's one operation is for scene content: the reload state's event plays the sound.
+  if (!want.firearm) {
+    EXPECT_TRUE(info->operations.empty());
+    return;
+  }
+  ASSERT_EQ(info->operations.size(), 1u);
+  EXPECT_EQ(info->operations[0].name, "sarjordegistir");
+  EXPECT_FALSE(info->operations[0].takes_int);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Listing{"knife", kMelee,
                               "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
                               "SILAH AYARLARI@ToplamMermi ",
-                              kSharedState},
+                              kSharedState, false},
                       Listing{"nahnah", kMelee,
                               "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@Mermizi DIGERLERI@benimcam "
                               "SILAH AYARLARI@ToplamMermi ",
-                              kSharedState}),
+                              kSharedState, false}),
     [](const auto& info) { return std::string(info.param.cls); });
 
 // What sets the classes apart ------------------------------------------------------------------

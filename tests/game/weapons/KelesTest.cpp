@@ -67,9 +67,10 @@ TEST(KelesRegistry, FieldsInDeclaredOrderUnderTheFiveHeadings) {
             "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@AtesEffect DIGERLERI@benimcam "
             "SILAH AYARLARI@ToplamMermi ");
   EXPECT_EQ(state, (std::vector<std::string>{"animatorum", "iceridenatesetmesikligi", "darbegucu"}));
-  ASSERT_EQ(info->operations.size(), 2u);
-  EXPECT_EQ(info->operations[0].name, "AtesEt");
-  EXPECT_EQ(info->operations[1].name, "AtesKes");
+  ASSERT_EQ(info->operations.size(), 3u);
+  EXPECT_EQ(info->operations[0].name, "sarjordegistir");  // for the reload state's event
+  EXPECT_EQ(info->operations[1].name, "AtesEt");
+  EXPECT_EQ(info->operations[2].name, "AtesKes");
 }
 
 TEST(KelesRegistry, OnScreenFireFlagIsSetAndClearedButFiresNothing) {

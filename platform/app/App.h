@@ -2,7 +2,7 @@
 // The `horde` program: the windowed game (`horde [options]`), and the headless runner
 //   horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]
 //   horde run --replay FILE [--dump FILE]
-// `horde --help` lists every option.
+// `horde --help` lists every option. The program entry (app/main.cpp) calls it; game/ never does.
 
 #include <filesystem>
 

@@ -180,6 +180,8 @@ std::string Runtime::apply_ui_action(const UiAction& a) {
     case UiAction::Kind::Choose: {
       Dropdown* dropdown = object->find<Dropdown>(index);
       if (!dropdown) return "object '" + a.name + "' has no dropdown " + std::to_string(a.component);
+      if (a.value < 0 || a.value >= static_cast<int>(dropdown->entries.size()))
+        return "dropdown '" + a.name + "' has no entry " + std::to_string(a.value);
       dropdown->choose(a.value);
       return {};
     }

@@ -2,7 +2,7 @@
 # Plays the real game in a real window through the windowing system's input, as a person
 # would: the main menu's Start button, a walk forward, a turn, two shots. Each step waits on
 # the game's own dumps (F9) for its effect before the next, so a loaded machine only makes it
-# slower. Run under an X server (the window test starts one with xvfb-run).
+# slower. Run under an X server (the window test starts one with with_xvfb.sh).
 # Usage: drive_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1

@@ -2,17 +2,18 @@
 // obstacles, navigation baked at load), N walking agents built like the zombies (kinematic body,
 // capsule collider, trigger sphere, navigation agent, a behaviour that sets its destination to
 // the player every frame), one player capsule that circles the centre (a solid of the crowd:
-// walkers stop at it and never enter it), and 10 closest-hit ray casts per frame from the player's eye (the player on the ray-skip layer, as in the levels; the
-// run fails unless the rays reach both walkers and the floor). The agents start on a ring 24 to
-// 30 units out and walk in at zombie speed, so a run holds the first path requests, the approach
+// walkers stop at it and never enter it), and 10 closest-hit ray casts per frame from the player's eye (the player on
+// the ray-skip layer, as in the levels; the run fails unless the rays reach both walkers and the floor). The agents
+// start on a ring 24 to 30 units out and walk in at zombie speed, so a run holds the first path requests, the approach
 // (about 10 s) and the jam round the player.
 //
 // Each frame's thread CPU time is taken (on a shared machine wall time would also count the
 // neighbours); a line per case, over all repetitions:
 //   agents=N quality=Q frames=F ms_per_frame=X p99_ms=Y ... ray_hits_walker=W ray_hits_floor=G
-//   trigger_begins=T near_player=P
-// (hits summed over the runs; trigger_begins and near_player, walkers within 8 units of the
-// player at the end, of the last run: they show the crowd walked the same way).
+//   trigger_begins=T near_player=P path_requests=Q
+// (hits summed over the runs; trigger_begins, near_player, walkers within 8 units of the
+// player at the end, and the path requests handed to DetourCrowd, of the last run: they show
+// the crowd walked the same way, and how often it asked for a path).
 // p99_ms pools every frame of every run; p99_median_of_runs_ms is the median of the runs' own
 // 99th percentiles, steadier when a neighbour's build spoils one run.
 //
@@ -21,7 +22,8 @@
 //   bench_world --raw                  the same work straight on Bullet and DetourCrowd at their
 //                                      default settings, in turn with the runtime, N = 100 to 1,000:
 //     zombies=N game_ms=X raw_ms=Y ratio=X/Y game_p99=.. raw_p99=.. | and both loops' end state
-//     (walkers near the player, trigger contacts, ray hits), which must agree
+//     (walkers near the player, trigger contacts, ray hits, path requests); the first two must
+//     agree (within a few per cent: the raw loop asks for a path every 0.1 m the player moves)
 //   bench_world --agents N             only these N (may be repeated)
 //   bench_world --phases               each step of the frame timed apart (physics, behaviours
 //                                      with their rays, navigation with the late updates)
@@ -55,6 +57,7 @@
 #include "app/Runtime.h"
 #include "navigation/Crowd.h"
 #include "navigation/NavigationMesh.h"
+#include "navigation/SceneNavigation.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
@@ -230,6 +233,7 @@ struct Run {
   long long walker_hits = 0, floor_hits = 0, other_hits = 0;
   long long trigger_begins = 0;
   int near_player = 0;  // walkers within 8 units of the player at the end: they did walk
+  long long path_requests = 0;
 };
 
 Run run_case(const std::filesystem::path& dir, int agents, int quality, int frames, bool phases) {
@@ -280,6 +284,7 @@ Run run_case(const std::filesystem::path& dir, int agents, int quality, int fram
   run.floor_hits = shooter.floor_hits;
   run.other_hits = shooter.other_hits;
   run.trigger_begins = BenchWalker::trigger_begins;
+  run.path_requests = SceneNavigation::of(scene.navigation()).path_requests();
   for (const auto& o : scene.objects()) {
     if (o->has_tag("Dusman") && glm::distance(o->position(), player->position()) < kNearPlayer) ++run.near_player;
   }
@@ -340,6 +345,7 @@ struct RawWorld {
   std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> touching, now_touching;
   long long trigger_begins = 0;
   long long walker_hits = 0, floor_hits = 0, other_hits = 0;
+  long long path_requests = 0;
   double accumulator = 0.0, now = 0.0;
 
   ~RawWorld() {
@@ -570,6 +576,7 @@ struct RawWorld {
       w.requested = at;
       w.has_target = true;
       crowd->requestMoveTarget(w.agent, ref, w.target);
+      ++path_requests;
       w.arrived = false;
     }
 
@@ -593,6 +600,7 @@ struct RawWorld {
         w.arrived = true;
       } else if (w.arrived && d > std::max(0.2f, a->params.radius)) {
         crowd->requestMoveTarget(w.agent, a->targetRef, w.target);
+        ++path_requests;
         w.arrived = false;
       }
       const Vec3 feet(a->npos[0], a->npos[1] - height_offset, a->npos[2]);
@@ -636,6 +644,7 @@ Run run_raw(int agents, int frames) {
   run.other_hits = raw.other_hits;
   run.trigger_begins = raw.trigger_begins;
   run.near_player = raw.near_player();
+  run.path_requests = raw.path_requests;
   return run;
 }
 
@@ -649,6 +658,7 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
     total.floor_hits += run.floor_hits;
     total.trigger_begins = run.trigger_begins;
     total.near_player = run.near_player;
+    total.path_requests = run.path_requests;
   };
   for (int r = 0; r < repeat; ++r) {
     for (int n : sizes) {
@@ -665,15 +675,24 @@ int compare_with_raw(const std::filesystem::path& dir, const std::vector<int>& s
     std::printf(
         "zombies=%d game_ms=%.3f raw_ms=%.3f ratio=%.2f game_p99=%.3f raw_p99=%.3f | "
         "near_player game=%d raw=%d trigger_begins game=%lld raw=%lld ray_hits_walker game=%lld raw=%lld "
-        "ray_hits_floor game=%lld raw=%lld\n",
+        "ray_hits_floor game=%lld raw=%lld path_requests game=%lld raw=%lld\n",
         n, g.mean, w.mean, g.mean / w.mean, g.p99, w.p99, game.near_player, raw.near_player, game.trigger_begins,
-        raw.trigger_begins, game.walker_hits, raw.walker_hits, game.floor_hits, raw.floor_hits);
+        raw.trigger_begins, game.walker_hits, raw.walker_hits, game.floor_hits, raw.floor_hits, game.path_requests,
+        raw.path_requests);
     for (const Run* run : {&game, &raw}) {
       if (run->walker_hits == 0 || run->floor_hits == 0) rays_ok = false;
     }
     // The crowd and the contacts must come out the same, or the two loops did different work.
-    // Ray hits may differ by a few: the runtime meets round shapes exactly, Bullet's cast does not.
-    if (game.near_player != raw.near_player || game.trigger_begins != raw.trigger_begins) {
+    // The raw loop asks for a path whenever the player moved 0.1 m, as a plain program would;
+    // the runtime asks again only when the player moved a fraction of the way to it, so single
+    // walkers take slightly other paths and the jam settles a little differently: walkers near
+    // the player agree within 5 %, contacts that began within 15 % (measured: 1 % and 10 % at
+    // 500, 0 % and 8 % at 1,000). Ray hits may differ by a few: the runtime meets round shapes
+    // exactly, Bullet's cast does not.
+    const auto apart = [](long long a, long long b, double share) {
+      return std::abs(double(a - b)) > share * double(std::max(a, b)) + 1.0;
+    };
+    if (apart(game.near_player, raw.near_player, 0.05) || apart(game.trigger_begins, raw.trigger_begins, 0.15)) {
       std::fprintf(stderr, "bench_world: zombies=%d: the runtime and the raw loop end in different states\n", n);
       same_state = false;
     }
@@ -758,6 +777,7 @@ int run_main(int argc, char** argv) {
       total.other_hits += run.other_hits;
       total.trigger_begins = run.trigger_begins;
       total.near_player = run.near_player;
+      total.path_requests = run.path_requests;
     }
   }
   bool rays_ok = true;
@@ -766,9 +786,10 @@ int run_main(int argc, char** argv) {
     std::printf(
         "agents=%d quality=%d frames=%zu ms_per_frame=%.3f p99_ms=%.3f p99_median_of_runs_ms=%.3f "
         "max_ms=%.3f load_ms=%.1f ray_hits_walker=%lld ray_hits_floor=%lld ray_hits_other=%lld "
-        "trigger_begins=%lld near_player=%d",
+        "trigger_begins=%lld near_player=%d path_requests=%lld",
         key.first, key.second, run.frame_ms.size(), s.mean, s.p99, bench::summarise(run.run_p99).median, s.max,
-        run.load_ms, run.walker_hits, run.floor_hits, run.other_hits, run.trigger_begins, run.near_player);
+        run.load_ms, run.walker_hits, run.floor_hits, run.other_hits, run.trigger_begins, run.near_player,
+        run.path_requests);
     if (phases) {
       const double n = double(run.frame_ms.size());
       std::printf(" physics_ms=%.3f behaviours_ms=%.3f navigation_and_late_ms=%.3f", run.physics_ms / n,

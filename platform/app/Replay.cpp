@@ -1,5 +1,8 @@
 #include "app/Replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <system_error>
 
 #include "app/Settings.h"
+#include "render/ImageEffectBackend.h"
 #include "scene/JsonFile.h"
 
 namespace horde {
@@ -120,7 +124,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     if (!j.is_object()) throw Bad{"not a JSON object"};
     for (const auto& [key, value] : j.items()) {
       if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
-          key != "settings")
+          key != "settings" && key != "refusedShaders")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -172,6 +176,16 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
         f.settings.emplace_back(name, v);
       }
     }
+    if (j.contains("refusedShaders")) {
+      const json& shaders = j["refusedShaders"];
+      if (!shaders.is_array()) throw Bad{"\"refusedShaders\" must be a list of shader files"};
+      if (shaders.size() > 16) throw Bad{"more than 16 refused shaders in one frame"};
+      for (const json& file : shaders) {
+        if (!file.is_string() || file.get<std::string>().empty() || file.get<std::string>().size() > kMaxName)
+          throw Bad{"a refused shader is a file name of 1 to 256 characters"};
+        f.refused_shaders.push_back(file.get<std::string>());
+      }
+    }
     return f;
   } catch (const Bad& b) {
     why = b.why;
@@ -196,6 +210,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
   if (f.dump) j["dump"] = true;
   if (f.touch) j["touch"] = *f.touch;
   for (const auto& [name, value] : f.settings) j["settings"][name] = value;
+  if (!f.refused_shaders.empty()) j["refusedShaders"] = f.refused_shaders;
   return j.dump();
 }
 
@@ -203,23 +218,73 @@ std::string format_replay_frame(const ReplayFrame& f) {
 
 std::unique_ptr<ReplayWriter> ReplayWriter::open(const std::filesystem::path& file, const ReplayHeader& header,
                                                  std::string& error) {
+  const std::string name = "the replay file " + file.string();
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_regular_file(status)) {
+      error = name + (std::filesystem::is_directory(status) ? " is a folder" : " is not a regular file") +
+              "; nothing is recorded there";
+      return nullptr;
+    }
+    // Only an earlier recording (or nothing) is replaced: a player's other file is kept.
+    std::ifstream in(file, std::ios::binary);
+    std::string first(64, '\0');
+    in.read(first.data(), static_cast<std::streamsize>(first.size()));
+    first.resize(static_cast<std::size_t>(in.gcount()));
+    const bool empty = first.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!empty && first.rfind("{\"replay\":", 0) != 0 && first.rfind("{\"replay\": ", 0) != 0) {
+      error = name + " exists and is not a replay; it is left as it is (name another file)";
+      return nullptr;
+    }
+  }
   auto w = std::unique_ptr<ReplayWriter>(new ReplayWriter());
-  w->out_.open(file, std::ios::trunc);
-  if (!w->out_) {
-    error = "cannot write the replay file " + file.string();
+  w->fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (w->fd_ < 0) {
+    error = "cannot write " + name + ": " + std::strerror(errno);
     return nullptr;
   }
-  w->out_
-      << json{{"replay", "horde"}, {"version", kReplayVersion}, {"scene", header.scene}, {"seed", header.seed}}.dump()
-      << '\n';
+  w->buffer_ =
+      json{{"replay", "horde"}, {"version", kReplayVersion}, {"scene", header.scene}, {"seed", header.seed}}.dump() +
+      '\n';
+  if (!w->flush()) {
+    error = "cannot write " + name + ": " + std::strerror(errno);
+    return nullptr;
+  }
   return w;
 }
 
-void ReplayWriter::write(const ReplayFrame& frame) { out_ << format_replay_frame(frame) << '\n'; }
+ReplayWriter::~ReplayWriter() {
+  flush();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReplayWriter::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size() && !failed_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      failed_ = true;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  buffered_seconds_ = 0.0f;
+  return !failed_;
+}
+
+void ReplayWriter::write(const ReplayFrame& frame) {
+  buffer_ += format_replay_frame(frame);
+  buffer_ += '\n';
+  buffered_seconds_ += frame.dt;
+  // Whole lines only, so that a process killed between two writes leaves a readable file.
+  if (buffered_seconds_ >= kFlushSeconds || buffer_.size() >= 64 * 1024) flush();
+}
 
 bool ReplayWriter::finish() {
-  out_.flush();
-  return static_cast<bool>(out_);
+  const bool written = flush();
+  return ::fsync(fd_) == 0 && written;
 }
 
 // Reader ------------------------------------------------------------------------------------------
@@ -349,8 +414,9 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
-  if (!frame.ui.empty() || frame.touch || !frame.settings.empty()) {
+  if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
+      for (const std::string& file : frame.refused_shaders) render::refuse_shader(file);
       if (frame.touch) runtime.set_touch_controls(*frame.touch);
       for (const auto& [name, value] : frame.settings) runtime.set_setting(name, value);
       for (const UiAction& a : frame.ui) {

@@ -13,7 +13,9 @@
 // release or choose a button or dropdown, or a call queued from outside a frame; see
 // UiAction), whether a dump was written after it, and "touch": true or false when the touch
 // layout was switched on or off before it (a first touch, or the setting), and "settings":
-// {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen).
+// {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen),
+// and "refusedShaders": ["brightness.frag"] for shaders the window's graphics could not build
+// during it (the headless run refuses them too, so that both turn the same effects off).
 // Empty members are left out.
 //
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
@@ -48,22 +50,39 @@ struct ReplayFrame {
   bool dump = false;
   std::optional<bool> touch;                            // the touch layout switched on or off before this frame
   std::vector<std::pair<std::string, float>> settings;  // shared settings changed before it
+  std::vector<std::string> refused_shaders;              // shader files the device refused in it
 };
 
 inline constexpr int kReplayVersion = 1;
 
-/// Writes a replay as the game plays; each frame is one line.
+/// Writes a replay as the game plays; each frame is one line. Lines reach the file (the
+/// kernel's, so they outlive a killed process) within half a second of frame time.
 class ReplayWriter {
  public:
-  /// Creates (truncates) the file and writes the header; nullptr with `error` set when it cannot.
+  static constexpr float kFlushSeconds = 0.5f;
+
+  /// Creates (truncates) the file and writes the header; nullptr with `error` set when it
+  /// cannot, or when the path holds something that is not ours to replace: a folder, device or
+  /// FIFO, or a file that is not empty and not a replay.
   static std::unique_ptr<ReplayWriter> open(const std::filesystem::path& file, const ReplayHeader& header,
                                             std::string& error);
+  ~ReplayWriter();
+  ReplayWriter(const ReplayWriter&) = delete;
+  ReplayWriter& operator=(const ReplayWriter&) = delete;
+
   void write(const ReplayFrame& frame);
-  /// Flushes; false when something could not be written.
+  /// Writes what is gathered and flushes it to disk; false when something could not be
+  /// written. Safe to call more than once, and from the game's last moments.
   bool finish();
 
  private:
-  std::ofstream out_;
+  ReplayWriter() = default;
+  bool flush();
+
+  int fd_ = -1;
+  std::string buffer_;
+  float buffered_seconds_ = 0.0f;
+  bool failed_ = false;
 };
 
 /// Reads a replay. The file is read once, whole (so a pipe works), up to kMaxReplayBytes;

@@ -88,9 +88,9 @@ void Runtime::open_scene_file(const std::filesystem::path& file, int build_index
   QualityAccess::apply_pending(quality_);
   slider_writes_.clear();
   scene_->start();
-  apply_touch_layout();
   apply_settings_to_sliders();
   refresh_pointer();
+  apply_touch_layout(true);
   update_listener();
 }
 
@@ -115,7 +115,10 @@ Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
   return controller_.walk(*scene_, body, displacement);
 }
 
-void Runtime::refresh_pointer() { screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_); }
+void Runtime::refresh_pointer() {
+  screen_with_buttons_ = scene_ && screen_with_buttons_up(*scene_);
+  apply_touch_layout(false);
+}
 
 void Runtime::apply_pending_load() {
   if (!pending_load_) return;
@@ -177,6 +180,8 @@ std::string Runtime::apply_ui_action(const UiAction& a) {
     case UiAction::Kind::Choose: {
       Dropdown* dropdown = object->find<Dropdown>(index);
       if (!dropdown) return "object '" + a.name + "' has no dropdown " + std::to_string(a.component);
+      if (a.value < 0 || a.value >= static_cast<int>(dropdown->entries.size()))
+        return "dropdown '" + a.name + "' has no entry " + std::to_string(a.value);
       dropdown->choose(a.value);
       return {};
     }
@@ -219,14 +224,21 @@ void Runtime::deliver_calls() {
 
 void Runtime::set_touch_controls(bool on) {
   touch_controls_ = on;
-  apply_touch_layout();
   refresh_pointer();
 }
 
-void Runtime::apply_touch_layout() {
-  if (!scene_) return;
+void Runtime::cover_touch_layout(bool covered) {
+  touch_covered_ = covered;
+  apply_touch_layout(false);
+}
+
+void Runtime::apply_touch_layout(bool always) {
+  // Hidden under any screen with buttons, or its FIRE and AIM would lie over Restart and Quit.
+  const bool shown = touch_controls_ && !touch_covered_ && !screen_with_buttons_;
+  if (!scene_ || (!always && shown == touch_layout_shown_)) return;
+  touch_layout_shown_ = shown;
   for (const auto& o : scene_->objects()) {
-    if (Canvas* c = o->find<Canvas>(); c && c->touch_controls) c->enabled = touch_controls_;
+    if (Canvas* c = o->find<Canvas>(); c && c->touch_controls) c->enabled = shown;
   }
 }
 

@@ -104,9 +104,13 @@ class Runtime final : public SceneHost {
 
   // Touch controls and on-screen keys ------------------------------------------------------------
   /// Shows or hides every touch-layout canvas (Canvas::touch_controls), now and in every scene
-  /// opened later. The window turns it on at the first touch, or when the settings ask.
+  /// opened later. The window turns it on at the first touch, or when the settings ask. While
+  /// a screen with buttons is up (as of the end of the last frame) the layout stays hidden.
   void set_touch_controls(bool on);
   bool touch_controls() const { return touch_controls_; }
+  /// Hides the touch layout while a screen of the window's own (pause, settings) lies over the
+  /// game; no frame runs meanwhile.
+  void cover_touch_layout(bool covered);
   /// A key edge from an on-screen button; it reaches the next frame's input right after that
   /// frame's own key edges (a press and release before one frame still counts as a press).
   void queue_key(Key key, bool down) override;
@@ -189,7 +193,7 @@ class Runtime final : public SceneHost {
 
  private:
   void deliver_calls();
-  void apply_touch_layout();
+  void apply_touch_layout(bool always);
   void apply_settings_to_sliders();
   void refresh_pointer();
   void update_listener();
@@ -210,6 +214,8 @@ class Runtime final : public SceneHost {
   std::optional<int> pending_load_;
   QualitySettings quality_;
   bool touch_controls_ = false;
+  bool touch_covered_ = false;
+  bool touch_layout_shown_ = false;
   std::vector<KeyEvent> queued_keys_;
   std::vector<Key> button_keys_;
   struct SliderWrite;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/GameEnd.h"
 #include "app/Replay.h"
 #include "app/Runtime.h"
 #include "app/Settings.h"
@@ -23,6 +24,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
+#include "render/ImageEffectBackend.h"
 #include "render/Renderer.h"
 #include "app/StateDump.h"
 #include "scene/RunningScene.h"
@@ -141,7 +143,11 @@ class Game {
     renderer_.set_quality(&runtime_->quality());
     apply_settings();
     runtime_->set_ui_listener([this](const UiAction& a) { pending_ui_.push_back(a); });
+    // What this device's graphics refused goes into the recording: the headless replay has
+    // no graphics to ask, and must turn the same effects off.
+    render::set_shader_refusal_listener([this](const std::string& file) { refused_shaders_.push_back(file); });
   }
+  ~Game() { render::set_shader_refusal_listener({}); }
 
   int run(std::string& error);
 
@@ -151,12 +157,14 @@ class Game {
   void edge(Key k, bool down);
   void release_held();
   bool captured() const {
-    return focused_ && !screens_.open() && !runtime_->pointer_visible() && !runtime_->touch_controls();
+    // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
+    return focused_ && !screens_.open() && !runtime_->pointer_visible();
   }
   void apply_pointer();
   void apply_settings();
   void save_settings_now();
-  void write_dump();
+  bool write_dump();
+  int finish(std::string& error);
   void draw(float real_dt);
   glm::vec2 pointer_pixels(float x, float y) const;
 
@@ -171,10 +179,13 @@ class Game {
   WindowMode mode_;
   std::unique_ptr<ReplayWriter> recorder_;
   std::ofstream dump_;
+  bool dump_failed_ = false;  // a dump could not be written: the game ends with status 1
+  bool finished_ = false;
 
   // What the next frame gets.
   FrameInput next_;
   std::vector<UiAction> pending_ui_;
+  std::vector<std::string> refused_shaders_;  // since the last recorded frame
   bool dump_after_ = false;
   std::unordered_set<int> held_;  // keys the runtime has been told are down
 
@@ -385,8 +396,27 @@ void Game::save_settings_now() {
     std::fprintf(stderr, "horde: settings not saved: %s\n", error.c_str());
 }
 
-void Game::write_dump() {
-  if (dump_) dump_ << dump_state(*runtime_).dump() << '\n' << std::flush;
+bool Game::write_dump() {
+  if (!dump_.is_open() || dump_failed_) return !dump_failed_;
+  dump_ << dump_state(*runtime_).dump() << '\n' << std::flush;
+  if (!dump_) {
+    dump_failed_ = true;
+    std::fprintf(stderr, "horde: cannot write the dump file %s (frame %lld)\n", options_.dump.c_str(),
+                 static_cast<long long>(runtime_->clock().frame()));
+  }
+  return !dump_failed_;
+}
+
+// The exit dump and the recording's last lines, once, on whichever end comes first.
+int Game::finish(std::string& error) {
+  if (finished_) return 0;
+  finished_ = true;
+  int status = write_dump() ? 0 : 1;
+  if (recorder_ && !recorder_->finish()) {
+    error = "the replay file " + options_.record + " could not be written completely";
+    status = 1;
+  }
+  return status;
 }
 
 void Game::draw(float real_dt) {
@@ -427,6 +457,7 @@ void Game::draw(float real_dt) {
   if (outcome.settings_changed) apply_settings();
   if (outcome.settings_closed) save_settings_now();
   if (outcome.quit) quit_ = true;
+  runtime_->cover_touch_layout(screens_.open());
   context_->swap();
 }
 
@@ -443,13 +474,33 @@ int Game::run(std::string& error) {
     if (!recorder_) return 2;
   }
 
+  // Every end the game can see finishes the recording and the exit dump: a closed window or
+  // a quit below, a signal read each frame, and a lost display from inside the X library.
+  StopSignals signals;
+  on_display_lost([this] {
+    std::string error;
+    finish(error);
+    std::fprintf(stderr, "horde: the display went away; the game ends%s%s\n", error.empty() ? "" : ": ",
+                 error.c_str());
+  });
+  struct Unhook {
+    ~Unhook() { on_display_lost({}); }
+  } unhook;
   Uint64 last = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   while (!quit_ && !runtime_->quit_requested()) {
     apply_pointer();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (StopSignals::caught()) quit_ = true;
+    if (display_connection_gone(context_->window())) {
+      const int status = finish(error);
+      std::fprintf(stderr, "horde: the display went away; the game ends\n");
+      std::fflush(nullptr);
+      std::_Exit(status == 0 ? 1 : status);  // tearing the window down would need the display
+    }
     if (quit_) break;
+    runtime_->cover_touch_layout(screens_.open());
     const Uint64 now = SDL_GetPerformanceCounter();
     const float real_dt =
         std::clamp(static_cast<float>(static_cast<double>(now - last) / frequency), 1e-4f, kMaxFrameTime);
@@ -470,6 +521,8 @@ int Game::run(std::string& error) {
       recorded.settings = runtime_->take_setting_changes();
       pending_ui_.clear();
       runtime_->frame(next_);
+      recorded.refused_shaders = std::move(refused_shaders_);
+      refused_shaders_.clear();
       if (recorder_) recorder_->write(recorded);
       if (dump_after_) write_dump();
       dump_after_ = false;
@@ -481,12 +534,7 @@ int Game::run(std::string& error) {
     }
     draw(real_dt);
   }
-  write_dump();
-  if (recorder_ && !recorder_->finish()) {
-    error = "the replay file " + options_.record + " could not be written completely";
-    return 1;
-  }
-  return 0;
+  return finish(error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace horde::nav {
@@ -37,6 +38,11 @@ struct Crowd::Impl {
     float stopping_distance = 0.1f;
     bool solid = false;  // a solid: no destination, held where place_solid put it
     Vec3 solid_velocity{0.0f};
+    // A new point waiting in the request queue.
+    bool queued = false;
+    Vec3 queued_point{0.0f};
+    Vec3 queued_nearest{0.0f};
+    dtPolyRef queued_ref = 0;
   };
 
   const NavigationMesh* mesh = nullptr;
@@ -44,7 +50,9 @@ struct Crowd::Impl {
   float height_offset = 0.0f;  // Detour's heights minus this lie on the level's floor
   dtCrowd* crowd = nullptr;
   std::vector<Slot> slots;
-  std::vector<int> solids;  // their slot indices
+  std::vector<int> solids;    // their slot indices
+  std::deque<AgentId> queue;  // agents whose new point waits for its path request
+  long long path_requests = 0;
   int count = 0;
 
   ~Impl() { dtFreeCrowd(crowd); }
@@ -131,8 +139,34 @@ struct Crowd::Impl {
   }
 
   void request(int index, Slot& s) {
+    ++path_requests;
     crowd->requestMoveTarget(index, s.destination_ref, &s.destination.x);
     s.arrived = false;
+    s.queued = false;
+  }
+
+  void aim(int index, Slot& s, Vec3 point, Vec3 nearest, dtPolyRef ref) {
+    s.requested = point;
+    s.destination = nearest;
+    s.destination_ref = ref;
+    s.has_destination = true;
+    request(index, s);
+  }
+
+  // The queue's turn: the oldest waiting requests, as many as this update allows. An entry
+  // whose agent went, or was given a path another way meanwhile, is skipped.
+  void serve_queue() {
+    const int budget = std::max(settings.min_requests_per_update,
+                                static_cast<int>(static_cast<float>(count) * settings.requests_per_agent));
+    for (int served = 0; served < budget && !queue.empty();) {
+      const AgentId id = queue.front();
+      queue.pop_front();
+      if (!agent(id)) continue;
+      Slot& s = slot(id);
+      if (!s.queued) continue;
+      aim(id.index, s, s.queued_point, s.queued_nearest, s.queued_ref);
+      ++served;
+    }
   }
 };
 
@@ -228,6 +262,7 @@ void Crowd::remove_agent(AgentId id) {
   Impl::Slot& s = impl_->slot(id);
   if (s.solid) std::erase(impl_->solids, id.index);
   s.solid = false;
+  s.queued = false;
   ++s.generation;
   --impl_->count;
 }
@@ -242,16 +277,27 @@ bool Crowd::set_destination(AgentId id, Vec3 point) {
   Impl::Slot& s = m.slot(id);
   const bool has_path =
       s.arrived || (a->targetState != DT_CROWDAGENT_TARGET_NONE && a->targetState != DT_CROWDAGENT_TARGET_FAILED);
-  if (s.has_destination && has_path && glm::distance(point, s.requested) <= m.settings.retarget_distance) return true;
+  if (s.has_destination && has_path) {
+    const float allowed =
+        std::max(m.settings.retarget_distance, m.settings.retarget_fraction * glm::distance(to_vec3(a->npos), point));
+    if (glm::distance(point, s.requested) <= allowed) {
+      s.queued = false;  // back near the old point: what waited is moot
+      return true;
+    }
+  }
 
   dtPolyRef ref;
   Vec3 nearest;
   if (!m.snap(point, ref, nearest)) return false;
-  s.requested = point;
-  s.destination = nearest;
-  s.destination_ref = ref;
-  s.has_destination = true;
-  m.request(id.index, s);
+  if (!s.has_destination || !has_path) {
+    m.aim(id.index, s, point, nearest, ref);
+    return true;
+  }
+  if (!s.queued) m.queue.push_back(id);
+  s.queued = true;
+  s.queued_point = point;
+  s.queued_nearest = nearest;
+  s.queued_ref = ref;
   return true;
 }
 
@@ -263,6 +309,7 @@ void Crowd::clear_destination(AgentId id) {
   Impl::Slot& s = impl_->slot(id);
   s.has_destination = false;
   s.arrived = false;
+  s.queued = false;
 }
 
 bool Crowd::has_destination(AgentId id) const { return impl_->agent(id) && impl_->slot(id).has_destination; }
@@ -310,6 +357,7 @@ void Crowd::set_params(AgentId id, const AgentParams& params) {
 void Crowd::update(float dt) {
   if (!(dt > 0.0f)) return;
   Impl& m = *impl_;
+  m.serve_queue();
   m.crowd->update(dt, nullptr);
   // The crowd's collision step pushed the solids as much as the agents: they go back.
   for (int i : m.solids) {
@@ -368,5 +416,7 @@ void Crowd::set_avoidance_quality(int quality) {
 }
 
 int Crowd::avoidance_quality() const { return impl_->settings.avoidance_quality; }
+
+long long Crowd::path_requests() const { return impl_->path_requests; }
 
 }  // namespace horde::nav

@@ -59,8 +59,18 @@ struct CrowdSettings {
   // bench_world --qualities). The scene's NavigationSettings pick the level.
   int avoidance_quality = 1;  // 0..3, an index into avoidance_levels
   std::array<AvoidanceLevel, 4> avoidance_levels = kAvoidanceLevels;
-  // set_destination asks for a new path only when the point moved further than this.
+  // set_destination asks for a new path only when the point moved further than this, or than
+  // retarget_fraction of the agent's distance to it, whichever is more: a far target that moves
+  // a little changes the path a little, and the agent asks again as it closes in.
+  // Measured on bench_world's wave of 1,000 walkers chasing a walking player: 0.15 asks for
+  // about a thirteenth of the paths that 0.1 m alone did, and as many walkers reach the player
+  // (771); 0.25 asks for 40 % fewer again but gets 2 % fewer there, 0.05 asks for twice as many.
   float retarget_distance = 0.1f;
+  float retarget_fraction = 0.15f;
+  // New paths for agents that already walk somewhere wait their turn, first come first served:
+  // each update serves at most this many, and at least min_requests_per_update.
+  float requests_per_agent = 1.0f / 16.0f;
+  int min_requests_per_update = 8;
   // Box searched round a requested point for the nearest point on the mesh.
   Vec3 snap_half_extents{2.0f, 4.0f, 2.0f};
 };
@@ -83,9 +93,10 @@ class Crowd {
   int agent_count() const;
 
   /// Walks the agent to the nearest point on the mesh to `point`. Cheap to call every frame:
-  /// a new path is asked for only when the point moved more than `retarget_distance` or the
-  /// agent has no path. Returns false (and leaves the agent's goal as it was) when no mesh
-  /// lies near `point`.
+  /// an agent without a path asks for one at once; one that has a path asks again only when
+  /// the point moved further than the retarget distance (see CrowdSettings), and that request
+  /// waits its turn, a few each update, while the agent walks on to the old point. Returns false
+  /// (and leaves the agent's goal as it was) when no mesh lies near `point`.
   bool set_destination(AgentId id, Vec3 point);
   /// The agent stops where it is and stands still.
   void clear_destination(AgentId id);
@@ -124,6 +135,9 @@ class Crowd {
   /// Switches every agent to avoidance level `quality` (clamped to 0..3).
   void set_avoidance_quality(int quality);
   int avoidance_quality() const;
+
+  /// Path requests handed to DetourCrowd so far (each a path search in its next update).
+  long long path_requests() const;
 
  private:
   struct Impl;

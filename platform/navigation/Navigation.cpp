@@ -226,6 +226,8 @@ void SceneNavigation::update(float game_dt) {
   }
 }
 
+long long SceneNavigation::path_requests() const { return impl_->crowd ? impl_->crowd->path_requests() : 0; }
+
 void SceneNavigation::track_player(float game_dt) {
   auto& impl = *impl_;
   const auto player = impl.agents.empty() ? std::nullopt : player_solid(impl.scene, impl.player);

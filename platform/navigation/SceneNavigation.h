@@ -24,6 +24,8 @@ class SceneNavigation final : public Navigation {
   std::string bake_problem() const;
   /// The crowd's largest agent radius; an agent component declares it as its bound.
   static constexpr float kMaxAgentRadius = 2.0f;
+  /// Path requests the crowd handed to DetourCrowd so far; for benchmarks.
+  long long path_requests() const;
   /// Advances the crowd and moves the agents' objects. The player's capsule is a solid of the
   /// crowd: agents stop at its edge and never walk into it.
   void update(float game_dt);

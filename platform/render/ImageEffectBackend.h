@@ -40,5 +40,12 @@ int materials_alive();
 /// The running renderer's check that a fragment body compiles; empty when none runs.
 void set_shader_check(std::function<bool(const std::string&)> check);
 
+/// Told the file of every shader the check refuses (the window records it: a replay run
+/// headless must refuse it too, or it would build a material the window never had).
+void set_shader_refusal_listener(std::function<void(const std::string& file)> listener);
+/// From now on a shader of this file is unsupported, whatever the check says (replays).
+void refuse_shader(const std::string& file);
+void clear_refused_shaders();
+
 }  // namespace render
 }  // namespace horde

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <set>
 
 #include "platform/ImageEffect.h"
 #include "render/ImageEffectBackend.h"
@@ -8,6 +9,8 @@ namespace horde {
 namespace {
 std::vector<render::ImagePass>* g_recorder = nullptr;
 std::function<bool(const std::string&)> g_shader_check;
+std::function<void(const std::string&)> g_refusal_listener;
+std::set<std::string> g_refused;  // shader files a replay says the recording device refused
 std::atomic<int> g_alive{0};
 std::atomic<std::uint64_t> g_next_serial{1};
 }  // namespace
@@ -15,11 +18,18 @@ std::atomic<std::uint64_t> g_next_serial{1};
 namespace render {
 void set_image_pass_recorder(std::vector<ImagePass>* passes) { g_recorder = passes; }
 void set_shader_check(std::function<bool(const std::string&)> check) { g_shader_check = std::move(check); }
+void set_shader_refusal_listener(std::function<void(const std::string&)> listener) {
+  g_refusal_listener = std::move(listener);
+}
+void refuse_shader(const std::string& file) { g_refused.insert(file); }
+void clear_refused_shaders() { g_refused.clear(); }
 }  // namespace render
 
 bool Shader::supported() const {
-  if (source.empty()) return false;
-  return g_shader_check ? g_shader_check(source) : true;
+  if (source.empty() || g_refused.contains(file)) return false;
+  if (!g_shader_check || g_shader_check(source)) return true;
+  if (g_refusal_listener) g_refusal_listener(file);
+  return false;
 }
 
 Material::Material(const Shader& shader) : shader_(&shader), serial_(g_next_serial++) { ++g_alive; }

@@ -79,6 +79,7 @@ void Button::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this
 void Button::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*this); }
 
 void Dropdown::choose(int index) {
+  if (index == selected) return;
   selected = index;
   act(*this, UiAction::Kind::Choose, on_change, index, true);
 }

@@ -29,7 +29,7 @@ constexpr const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr std::array<float, 4> kFontSizes = {20.0f, 32.0f, 56.0f, 100.0f};
 
 // Shown while it and its ancestors run and no canvas on the way up is disabled.
-bool shown(const SceneObject& o) {
+bool shown_object(const SceneObject& o) {
   if (!o.active_in_scene()) return false;
   for (const SceneObject* a = &o; a; a = a->parent()) {
     for (const auto& c : a->components()) {
@@ -175,7 +175,7 @@ UiDrawer::PixelRect UiDrawer::entry_rect(const Dropdown& dropdown, int index, gl
 Button* UiDrawer::button_at(Scene& scene, glm::vec2 point, glm::ivec2 size) {
   Button* hit = nullptr;  // the last drawn is on top
   for (const auto& holder : scene.objects()) {
-    if (!holder->find<Button>() || !shown(*holder)) continue;
+    if (!holder->find<Button>() || !shown_object(*holder)) continue;
     for (const auto& component : holder->components()) {
       auto* button = dynamic_cast<Button*>(component.get());
       if (!button) continue;
@@ -274,7 +274,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   for (const auto& holder : scene.objects()) {
     SceneObject& o = *holder;
     if (!o.find<HudLabel>() && !o.find<Button>() && !o.find<Dropdown>() && !o.find<Slider>()) continue;
-    if (!shown(o)) continue;
+    if (!shown_object(o)) continue;
     for (const auto& component : o.components()) {
       ImGui::PushID(++id);
       if (auto* label = dynamic_cast<HudLabel*>(component.get())) {
@@ -399,5 +399,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   return result;
 }
+
+bool UiDrawer::shown(const SceneObject& object) { return shown_object(object); }
 
 }  // namespace horde::ui

@@ -28,6 +28,7 @@ namespace horde {
 class Button;
 class Dropdown;
 class Scene;
+class SceneObject;
 }  // namespace horde
 
 namespace horde::render {
@@ -66,6 +67,8 @@ class UiDrawer {
   /// The player is in control: a player camera is seen through and no screen with buttons is
   /// up. The crosshair is drawn then.
   static bool playing(const Scene& scene);
+  /// An element on `object` is drawn: the object runs and no canvas on the way up is disabled.
+  static bool shown(const SceneObject& object);
 
   /// Where a rect lands on a framebuffer of `size` pixels: top-left corner and size in pixels.
   struct PixelRect {

@@ -93,7 +93,7 @@ std::vector<Smoke> smokes() {
        {"^GL: ", "^BM_RenderFrame/zombies:100/shadows:1.* 100 zombies, shadows on", "^BM_QualityLevel/level:0.* Low"}},
       {"world", bench("bench_world") + " --frames 5 --repeat 1 --agents 100",
        {"^agents=100 quality=[0-3] frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+ .*ray_hits_walker=[1-9][0-9]* "
-        "ray_hits_floor=[1-9][0-9]* .*trigger_begins=[0-9]+ near_player=[0-9]+$"}},
+        "ray_hits_floor=[1-9][0-9]* .*trigger_begins=[0-9]+ near_player=[0-9]+ path_requests=[1-9][0-9]*$"}},
       {"world_phases", bench("bench_world") + " --frames 5 --repeat 1 --agents 100 --phases",
        {"^agents=100 .* physics_ms=[0-9.]+ behaviours_ms=[0-9.]+ navigation_and_late_ms=[0-9.]+$"}},
       {"world_raw", bench("bench_world") + " --raw --frames 5 --repeat 1 --agents 100",

@@ -92,12 +92,11 @@ class Dropdown : public Component {
   std::vector<OperationBinding> on_change;  // called with the chosen index
 
   /// Selects an entry as the player would; listeners get the index at the next frame start.
+  /// Choosing the entry already selected changes nothing and calls no one, from the window,
+  /// a replay or code alike.
   void choose(int index);
-  /// Selects an entry by code: the listeners are told as for a player's choice, unless the
-  /// selection stays as it was (then nothing happens).
-  void select(int index) {
-    if (index != selected) choose(index);
-  }
+  /// Selects an entry by code: the same as a player's choice.
+  void select(int index) { choose(index); }
   void add_entry(std::string text) { entries.push_back(std::move(text)); }
 
  private:

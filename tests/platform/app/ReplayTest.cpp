@@ -9,7 +9,10 @@
 
 #include "app/Replay.h"
 #include "app/Runtime.h"
+#include "platform/Graphics.h"
 #include "platform/Ui.h"
+#include "render/GraphicsAccess.h"
+#include "render/ImageEffectBackend.h"
 #include "app/StateDump.h"
 #include "scene/RunningScene.h"
 #include "support/CoreRuntime.h"
@@ -159,6 +162,77 @@ TEST(Replay, AReplayFromAPipePlaysAndAnUnwritableDumpFailsTheRun) {
   const Outcome full = run_horde_with("run --replay " + file.string() + " --dump /dev/full");
   EXPECT_EQ(full.status, 1) << full.output;
   EXPECT_NE(full.output.find("cannot write the dump file /dev/full"), std::string::npos) << full.output;
+}
+
+// A replay does what the window did. A dropdown's entry chosen again calls nothing, as in the
+// window; a choice of an entry the list does not have is reported, not made.
+TEST(Replay, AReplayedChoiceOfTheSelectedEntryCallsNothing) {
+  Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+  runtime.open_scene(1);
+  runtime.frame(FrameInput{});
+  runtime.frame(FrameInput{});
+  const SceneObject& list = object_named(runtime, "DetailList");
+  const Terrain& hills = *object_named(runtime, "Hills").find<Terrain>();
+  const auto play = [&](int entry) {
+    ReplayFrame f;
+    UiAction choose;
+    choose.kind = UiAction::Kind::Choose;
+    choose.object = list.id();
+    choose.name = "DetailList";
+    choose.value = entry;
+    f.ui = {choose};
+    std::string warning;
+    runtime.frame(replay_frame_input(f, warning));
+    runtime.frame(FrameInput{});
+    return warning;
+  };
+  const auto flushes = TerrainAccess::flushes(hills);
+  EXPECT_EQ(play(0), "");
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes) << "entry 0 was already selected: SetDetailDensity must not run";
+  EXPECT_EQ(play(2), "");
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes + 1);
+  EXPECT_NE(play(9).find("no entry 9"), std::string::npos);
+  EXPECT_EQ(TerrainAccess::flushes(hills), flushes + 1);
+}
+
+// The window's graphics refuse the brightness shader: the effect turns itself off there, and
+// the recording says so, so that the headless replay (which has no graphics to ask) turns it
+// off too and comes to the same dump.
+TEST(Replay, ShadersTheWindowsGraphicsRefusedAreRefusedInTheReplay) {
+  Runtime window(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+  window.open_scene(1);  // as the window does, before its renderer asks anything
+  std::vector<std::string> refused;
+  render::set_shader_check([](const std::string&) { return false; });
+  render::set_shader_refusal_listener([&](const std::string& file) { refused.push_back(file); });
+  std::vector<ReplayFrame> recording;
+  for (int i = 0; i < 30; ++i) {
+    ReplayFrame f;
+    window.frame(FrameInput(f.dt));
+    f.refused_shaders = std::move(refused);
+    refused.clear();
+    std::string why;
+    recording.push_back(*parse_replay_frame(format_replay_frame(f), why));
+  }
+  render::set_shader_check({});
+  render::set_shader_refusal_listener({});
+  ASSERT_FALSE(recording[0].refused_shaders.empty()) << "the brightness effect asked at its creation";
+
+  const auto replay = [&](bool with_refusals) {
+    Runtime headless(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+    headless.open_scene(1);
+    for (ReplayFrame f : recording) {
+      if (!with_refusals) f.refused_shaders.clear();
+      std::string warning;
+      headless.frame(replay_frame_input(f, warning));
+    }
+    render::clear_refused_shaders();
+    return dump_state(headless);
+  };
+  const nlohmann::json expected = dump_state(window);
+  const nlohmann::json same = nlohmann::json::diff(expected, replay(true));
+  EXPECT_TRUE(same.empty()) << same.dump().substr(0, 600);
+  EXPECT_FALSE(nlohmann::json::diff(expected, replay(false)).empty())
+      << "the effect's state must show in the dump, or this test shows nothing";
 }
 
 TEST(Replay, FramesSurviveTheirTextExactly) {

@@ -163,17 +163,49 @@ TEST_F(OpenFloor, AgentFollowsMovingDestination) {
   EXPECT_LT(flat_distance(crowd.position(agent), *crowd.destination(agent)), 0.11f);
 }
 
-TEST_F(OpenFloor, SmallTargetMovesKeepThePathAndLargeOnesReplan) {
+// A target 12 m away may move 15 % of that (1.8 m) before the agent asks again; a larger move
+// waits for the next update, and the agent then walks to the new point.
+TEST_F(OpenFloor, SmallTargetMovesKeepThePathAndLargeOnesReplanAtTheNextUpdate) {
   Crowd& crowd = *crowd_;
   const AgentId agent = crowd.add_agent({0.0f, 0.0f, -6.0f});
   ASSERT_TRUE(crowd.set_destination(agent, {0.0f, 0.0f, 6.0f}));
+  EXPECT_NEAR(crowd.destination(agent)->z, 6.0f, 1e-3f);  // a first destination at once
   crowd.update(kDt);
-  ASSERT_TRUE(crowd.set_destination(agent, {0.05f, 0.0f, 6.0f}));
-  EXPECT_FLOAT_EQ(crowd.destination(agent)->x, 0.0f);
+  const long long asked = crowd.path_requests();
+  for (float x : {0.05f, 1.5f}) {
+    ASSERT_TRUE(crowd.set_destination(agent, {x, 0.0f, 6.0f}));
+    crowd.update(kDt);
+    EXPECT_FLOAT_EQ(crowd.destination(agent)->x, 0.0f) << x;
+  }
   ASSERT_TRUE(crowd.set_destination(agent, {3.0f, 0.0f, 6.0f}));
+  EXPECT_FLOAT_EQ(crowd.destination(agent)->x, 0.0f);
+  crowd.update(kDt);
   EXPECT_NEAR(crowd.destination(agent)->x, 3.0f, 1e-3f);
+  EXPECT_EQ(crowd.path_requests(), asked + 1);
   run(crowd, {agent}, 10.0f, [] {});
   EXPECT_LT(flat_distance(crowd.position(agent), Vec3{3.0f, 0.0f, 6.0f}), 0.15f);
+}
+
+// Forty agents whose target jumps at once are served eight an update (the least a crowd of
+// forty gets), oldest first, and every one of them in the end.
+TEST_F(OpenFloor, NewPathsWaitTheirTurnAFewAnUpdate) {
+  Crowd& crowd = *crowd_;
+  std::vector<AgentId> agents;
+  for (int i = 0; i < 40; ++i) {
+    agents.push_back(crowd.add_agent({-8.0f + 0.4f * float(i % 40), 0.0f, float(i % 2) - 8.0f}));
+    ASSERT_TRUE(crowd.set_destination(agents.back(), {0.0f, 0.0f, 8.0f}));
+  }
+  crowd.update(kDt);
+  ASSERT_GE(CrowdSettings{}.min_requests_per_update, 8);
+  for (AgentId a : agents) ASSERT_TRUE(crowd.set_destination(a, {6.0f, 0.0f, 8.0f}));
+  const long long asked = crowd.path_requests();
+  crowd.update(kDt);
+  EXPECT_EQ(crowd.path_requests() - asked, 8);
+  EXPECT_NEAR(crowd.destination(agents[7])->x, 6.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(crowd.destination(agents[8])->x, 0.0f);
+  for (int i = 0; i < 4; ++i) crowd.update(kDt);
+  EXPECT_EQ(crowd.path_requests() - asked, 40);
+  for (AgentId a : agents) EXPECT_NEAR(crowd.destination(a)->x, 6.0f, 1e-3f);
 }
 
 TEST_F(OpenFloor, AgentWithoutDestinationStandsStill) {

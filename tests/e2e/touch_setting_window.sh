@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The touch layout switched on in the settings, played with keyboard and mouse in a real
+# window: W walks, the mouse turns and fires, Escape pauses and resumes. Then the layout gives
+# way to the winner screen: a click where AIM would sit lands on the screen's Next level.
+# Each step waits on the game's own dumps (F9) for its effect before the next. Run under an X
+# server (the test starts one with with_xvfb.sh). Usage: touch_setting_window.sh HORDE OUT_DIR
+set -euo pipefail
+horde=$1
+out=$2
+here=$(dirname "$0")
+# shellcheck source=window_wait.sh
+. "$here/window_wait.sh"
+mkdir -p "$out"
+rm -f "$out/dump.jsonl" "$out/replay.jsonl"
+echo '{"touchControls": true}' >"$out/settings.json"
+
+"$horde" --scene 1 --record "$out/replay.jsonl" --dump-on-exit "$out/dump.jsonl" --settings "$out/settings.json" \
+  >"$out/horde.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window_wait_init $pid "$out/dump.jsonl"
+
+layout='([.objects[] | select(.name == "TouchControls") | .components[] | select(.type == "Canvas") | .enabled][0])'
+wait_for_window Horde
+wait_dump ".scene == 1 and (.pointerVisible | not) and $layout" "the level with the touch layout, pointer captured" >/dev/null
+import -window root "$out/1-touch-layout.png" 2>/dev/null || true
+
+xdotool keydown w
+wait_dump "$(obj Player).position[2] > -7" "W walking the player three metres" >/dev/null
+xdotool keyup w
+xdotool mousemove_relative -- 200 0
+wait_dump "$(obj Player).forward[0] > 0.3" "the mouse turning the player right" >/dev/null
+xdotool click 1
+wait_dump "$(obj KelesKalanMermi).components[0].text == \"29\"" "the left button firing the rifle" >/dev/null
+
+# Paused, the mouse turns nothing; a second Escape plays on.
+dump_now >"$out/before-pause.json"
+xdotool key Escape
+xdotool mousemove_relative -- 300 0
+xdotool key Escape
+dump_now >"$out/after-pause.json"
+
+# The winner screen: the layout hides, and the pointer is free for the screen's buttons.
+xdotool key 0
+wait_dump "$(obj WinnerCanvas).active and .pointerVisible and ($layout | not)" "the winner screen without the layout" >/dev/null
+import -window root "$out/3-winner.png" 2>/dev/null || true
+# Where AIM's corner lies over Next level (1115, 543 on the 1920 x 1080 reference layout).
+xdotool mousemove --window "$window" 743 362
+dump_now >/dev/null
+xdotool click 1
+wait_dump ".scene == 2 and (.pointerVisible | not) and $layout" "the second level, the layout back" >/dev/null
+
+kill -TERM $pid
+wait $pid
+trap - EXIT

@@ -16,13 +16,14 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene_loader input_script)
+[ ${#targets[@]} -eq 0 ] && targets=(scene_loader input_script replay_reader settings_reader)
 
 cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j "$jobs" $(printf -- '--target fuzz_%s ' "${targets[@]}")
 
 # Scene files reach 8 MiB by the loader's bounds; the mutations stay at the size of a large level.
-declare -A max_len=([scene_loader]=65536 [input_script]=4096)
+# A replay line holds at most 64 KiB; a settings file is a few hundred bytes.
+declare -A max_len=([scene_loader]=65536 [input_script]=4096 [replay_reader]=16384 [settings_reader]=4096)
 failed=()
 for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target

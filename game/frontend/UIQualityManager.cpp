@@ -11,7 +11,7 @@ void UIQualityManager::on_create() {
   quality_list.select(static_cast<int>(quality_list.entries.size()) - 1);
 
   Dropdown& profiles = *dpPostProcessing.get();
-  for (std::size_t i = 0; i < volumes.size(); ++i) profiles.add_entry(volumes[i].profile_name());
+  for (std::size_t i = 0; i < volumes.size(); ++i) profiles.add_entry(volumes[i].display_name());
   Dropdown& densities = *dpDetailDensity.get();
   for (const NameValue& d : detailDensities) densities.add_entry(d.name);
   Dropdown& shapes = *dpShapeQuality.get();

@@ -18,6 +18,7 @@
 #include "app/Runtime.h"
 #include "app/Settings.h"
 #include "app/SettingsScreen.h"
+#include "app/SharedSettings.h"
 #include "app/WindowMode.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
@@ -181,6 +182,7 @@ class Game {
   std::ofstream dump_;
   bool dump_failed_ = false;  // a dump could not be written: the game ends with status 1
   bool finished_ = false;
+  bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
 
   // What the next frame gets.
   FrameInput next_;
@@ -387,7 +389,7 @@ void Game::apply_settings() {
   mode_.set_fullscreen(settings_.fullscreen);
   context_->set_vsync(settings_.vsync);
   runtime_->set_touch_controls(settings_.touch_controls || touch_seen_);
-  runtime_->set_setting("brightness", settings_.brightness);
+  share_settings(*runtime_, settings_);
 }
 
 void Game::save_settings_now() {
@@ -455,7 +457,13 @@ void Game::draw(float real_dt) {
   pointer_was_down_ = pointer_down_;
   if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
   if (outcome.settings_changed) apply_settings();
-  if (outcome.settings_closed) save_settings_now();
+  // The quality panel's slider moved the shared brightness: the screen shows it, and it is
+  // saved once the drag ends.
+  if (take_shared_settings(*runtime_, settings_)) shared_unsaved_ = true;
+  if (outcome.settings_closed || (shared_unsaved_ && !pointer_down_)) {
+    save_settings_now();
+    shared_unsaved_ = false;
+  }
   if (outcome.quit) quit_ = true;
   runtime_->cover_touch_layout(screens_.open());
   context_->swap();
@@ -534,6 +542,7 @@ int Game::run(std::string& error) {
     }
     draw(real_dt);
   }
+  if (shared_unsaved_) save_settings_now();
   return finish(error);
 }
 

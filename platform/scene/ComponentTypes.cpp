@@ -537,6 +537,7 @@ void PostProcessProfile::describe(ComponentBuilder<PostProcessProfile>& c) {
   c.field("saturation", &PostProcessProfile::saturation).rule(between(0.0f, 4.0f));
   c.field("tint", &PostProcessProfile::tint).rule(non_negative_components());
   c.field("vignette", &PostProcessProfile::vignette).rule(between(0.0f, 1.0f));
+  c.field("label", &PostProcessProfile::label);
 }
 
 namespace {

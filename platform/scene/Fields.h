@@ -34,7 +34,7 @@ struct LoadContext {
 
   /// Every piece is echoed through printable(): names and keys come from the file.
   [[noreturn]] void fail(const std::string& message) const {
-    std::string where = printable(file, 200);
+    std::string where = printable(file, 300);
     if (!object.empty()) where += ": object '" + printable(object, 120) + "'";
     if (!field.empty()) where += ", field '" + printable(field, 120) + "'";
     throw SceneLoadError(where + ": " + printable(message, 300));

@@ -289,8 +289,9 @@ class Loader {
     FileScope inner{base_, file, scope.chain};
     inner.chain.push_back(canonical);
     inner.context.directory = file.parent_path();
-    inner.context.file = file.string() + " (included by " + scope.context.file +
-                         (context.object.empty() ? "" : ", object '" + context.object + "'") + ")";
+    // Cut here as well as in the message: the chain of includers must keep the scene file's name.
+    inner.context.file = printable(file.string(), 100) + " (included by " + scope.context.file +
+                         (context.object.empty() ? "" : ", object '" + printable(context.object, 40) + "'") + ")";
     const nlohmann::json root = read_scene_text(file, inner.context);
     JsonReader top(root, inner.context, "included file");
     Clips& clips = included_clips_.emplace_back();

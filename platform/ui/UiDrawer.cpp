@@ -247,7 +247,9 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     bool clicked = false, pressed = false, released = false;
   };
   const bool modal = m.open_dropdown != nullptr;
-  auto panel_button = [&](const PixelRect& r, const char* id_text, bool lit, bool interactive) {
+  // Buttons let the scene show through a little; a dropdown and its open list are read over
+  // whatever lies behind them, so they are opaque.
+  auto panel_button = [&](const PixelRect& r, const char* id_text, bool lit, bool interactive, bool opaque = false) {
     Press p;
     bool hovered = false, held = false;
     if (interactive) {
@@ -259,9 +261,11 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
       p.released = ImGui::IsItemDeactivated();
       result.pointer_over_ui = result.pointer_over_ui || hovered;
     }
-    const ImU32 fill = ImGui::GetColorU32(held               ? ImGuiCol_ButtonActive
-                                          : (hovered || lit) ? ImGuiCol_ButtonHovered
-                                                             : ImGuiCol_Button);
+    ImVec4 colour = ImGui::GetStyleColorVec4(held               ? ImGuiCol_ButtonActive
+                                             : (hovered || lit) ? ImGuiCol_ButtonHovered
+                                                                : ImGuiCol_Button);
+    if (opaque) colour.w = 1.0f;
+    const ImU32 fill = ImGui::ColorConvertFloat4ToU32(colour);
     const ImVec2 a(r.position.x, r.position.y), b(r.position.x + r.size.x, r.position.y + r.size.y);
     draw->AddRectFilled(a, b, fill, 8.0f * s);
     draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border), 8.0f * s, 0, std::max(1.0f, 2.0f * s));
@@ -303,7 +307,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
         const PixelRect r = place(rc.x, rc.y, rc.width, rc.height, rc.anchor_x, rc.anchor_y, size);
         const int count = static_cast<int>(dropdown->entries.size());
         const bool open = m.open_dropdown == dropdown;
-        if (panel_button(r, "##dropdown", open, !modal || open).clicked) m.open_dropdown = open ? nullptr : dropdown;
+        if (panel_button(r, "##dropdown", open, !modal || open, true).clicked) m.open_dropdown = open ? nullptr : dropdown;
         seen_open = seen_open || m.open_dropdown == dropdown;
         const std::string preview = dropdown->selected >= 0 && dropdown->selected < count
                                         ? dropdown->entries[static_cast<std::size_t>(dropdown->selected)]
@@ -363,7 +367,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     for (int i = 0; i < static_cast<int>(deferred_open->entries.size()); ++i) {
       const PixelRect e = entry_rect(*deferred_open, i, size);
       ImGui::PushID(i);
-      if (panel_button(e, "##entry", i == deferred_open->selected, true).clicked) {
+      if (panel_button(e, "##entry", i == deferred_open->selected, true, true).clicked) {
         if (i != deferred_open->selected) {
           deferred_open->choose(i);
           ++result.operations_queued;

@@ -75,8 +75,12 @@ class PostProcessProfile : public Component {
   float saturation = 1.0f;  // 0 grey, 1 as drawn
   Vec3 tint{1.0f};          // multiplies each channel
   float vignette = 0.0f;    // 0 none, 1 black corners
+  std::string label;        // what a list of profiles shows; empty: the object's name
 
+  /// The object's name, by which the scene refers to the profile.
   const std::string& profile_name() const;
+  /// What a player reads for it: `label`, or the object's name without one.
+  const std::string& display_name() const { return label.empty() ? profile_name() : label; }
 };
 
 /// Where a profile applies: everywhere (global) or inside a box around its object. It has a

@@ -22,7 +22,9 @@ class NavigationAgent : public Component {
   float height = 2.0f;
   float acceleration = 8.0f;  // units per second squared
 
-  /// Walk to `point` (the nearest point on the mesh). Cheap to call every frame.
+  /// Walk to `point` (the nearest point on the mesh). Cheap to call every frame: a moving
+  /// point is followed, with a new path once it moved a fraction of the way. Agents never walk
+  /// into the player's capsule; a point inside it is reached at its edge.
   void set_destination(Vec3 point);
   void clear_destination();
   std::optional<Vec3> destination() const { return destination_; }

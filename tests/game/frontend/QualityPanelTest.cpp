@@ -35,8 +35,8 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   EXPECT_EQ(l.quality().active().shadow_map_size, 2048) << "applied with its costly changes";
   EXPECT_GT(QualityAccess::version(l.quality()), version);
 
-  EXPECT_EQ(l.list("ProfileList").entries,
-            (std::vector<std::string>{"ProfileNeutral", "ProfileWarm", "ProfileCold", "ProfileNoir"}));
+  // What a player reads: each profile's label, not the name the scene refers to it by.
+  EXPECT_EQ(l.list("ProfileList").entries, (std::vector<std::string>{"Neutral", "Warm", "Cold", "Noir"}));
   EXPECT_EQ(l.list("DetailList").entries, (std::vector<std::string>{"None", "Sparse", "Normal", "Dense"}));
   EXPECT_EQ(l.list("ShapeList").entries.size(), 4u);
   const Terrain& hills = l.s.on<Terrain>("Hills");

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/Runtime.h"
 #include "app/Settings.h"
+#include "app/SharedSettings.h"
+#include "platform/Ui.h"
+#include "app/StateDump.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
 
@@ -157,6 +161,56 @@ TEST(Settings, APathThatIsNotARegularFileIsRefusedInOneLineAndNeverWritten) {
   ASSERT_TRUE(save_settings(dir / "linked.json", s, error)) << error;
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "linked.json"));
   EXPECT_EQ(load_settings(real, report), s);
+}
+
+double dumped_brightness(Runtime& runtime) {
+  const nlohmann::json dump = nlohmann::json::parse(dump_state(runtime).dump());
+  for (const auto& b : testing::dumped_object(dump, "PlayerCamera")->at("behaviours")) {
+    if (b["class"] == "Brightness") return b["fields"]["brightness"].get<double>();
+  }
+  return -1.0;
+}
+
+// The quality panel's slider and the settings screen's brightness are one setting: moving the
+// slider is taken into the settings (shown, saved and read back), and the settings move the
+// slider and the effect, in this scene and the next.
+TEST(Settings, ThePanelsBrightnessSliderAndTheSettingsAreOneSetting) {
+  const auto file = fresh("one-brightness");
+  Settings settings;
+  {
+    Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+    runtime.open_scene(1);
+    share_settings(runtime, settings);
+    runtime.frame(FrameInput{});
+    EXPECT_FALSE(take_shared_settings(runtime, settings)) << "nothing moved yet";
+    // The player drags the panel's slider between frames, as the window's UI does.
+    testing::object_named(runtime, "BrightnessSlider").find<Slider>()->move(1.6f);
+    runtime.frame(FrameInput{});
+    EXPECT_NEAR(dumped_brightness(runtime), 1.6, 1e-6) << "the slider drives the effect";
+    ASSERT_TRUE(take_shared_settings(runtime, settings));
+    EXPECT_FLOAT_EQ(settings.brightness, 1.6f) << "the settings screen shows what the slider set";
+    std::string error;
+    ASSERT_TRUE(save_settings(file, settings, error)) << error;
+  }
+  std::string report;
+  const Settings read = load_settings(file, report);
+  EXPECT_FLOAT_EQ(read.brightness, 1.6f) << report;
+
+  // The next start: the saved value reaches the panel's slider and the effect.
+  Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, false});
+  share_settings(runtime, read);
+  runtime.open_scene(1);
+  runtime.frame(FrameInput{});
+  EXPECT_FLOAT_EQ(testing::object_named(runtime, "BrightnessSlider").find<Slider>()->value, 1.6f);
+  EXPECT_NEAR(dumped_brightness(runtime), 1.6, 1e-6);
+  // The settings screen moves the slider too.
+  Settings screen = read;
+  screen.brightness = 0.7f;
+  share_settings(runtime, screen);
+  runtime.frame(FrameInput{});
+  EXPECT_FLOAT_EQ(testing::object_named(runtime, "BrightnessSlider").find<Slider>()->value, 0.7f);
+  EXPECT_NEAR(dumped_brightness(runtime), 0.7, 1e-6);
+  EXPECT_FALSE(take_shared_settings(runtime, screen));
 }
 
 // The executable reads the settings before any window opens: a file that is not ours stays

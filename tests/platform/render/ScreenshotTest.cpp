@@ -518,6 +518,26 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
   save(open, "yard_dropdown");
   EXPECT_GT(open.differing(world, high.position, high.position + high.size), high.size.x * high.size.y * 0.5f)
       << "the open list";
+  {
+    // Opaque: the box and its entries read the same whatever the world behind them does.
+    class Dark : public render::PostPass {
+     public:
+      explicit Dark(const GraphicsContext& context)
+          : pass_(context, "out vec4 o_colour;\nvoid main() { o_colour = vec4(1.0 - texture(u_image, v_uv).rgb, 1.0); }\n") {}
+      void draw(unsigned texture, glm::ivec2) override { pass_.draw(texture); }
+      render::FullscreenPass pass_;
+    };
+    renderer_->set_post_pass(std::make_unique<Dark>(*context_));
+    const Image behind_changed = full_picture();
+    renderer_->set_post_pass(nullptr);
+    for (int i = 0; i < static_cast<int>(quality.entries.size()); ++i) {
+      const auto e = UiDrawer::entry_rect(quality, i, kSize);
+      EXPECT_LT(behind_changed.differing(open, e.position + 4.0f, e.position + e.size - 4.0f, 3), 10)
+          << "the world shows through entry " << i;
+    }
+    EXPECT_LT(behind_changed.differing(open, box.position + 4.0f, box.position + box.size - 4.0f, 3), 10)
+        << "the world shows through the box";
+  }
   click(high.position + high.size * 0.5f);
   EXPECT_EQ(quality.selected, 2);
   EXPECT_EQ(session_->on<testing::CoreProbe>("Probe").value, 0) << "delivered at the start of the next frame";

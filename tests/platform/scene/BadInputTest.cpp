@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Navigation.h"
+#include "scene/Fields.h"
 #include "support/CoreRuntime.h"
 #include "support/TempDir.h"
 
@@ -408,6 +409,27 @@ TEST(BadInput, TheSceneWideTotalsAtTheirLimitsLoad) {
   runtime.open_scene(0);
   run_frames(runtime, 1);
   EXPECT_EQ(runtime.scene()->objects().size(), 4096u + 4u + 2u);
+}
+
+// What a message echoes reaches a terminal: nothing in it may act there or break the line.
+TEST(BadInput, EchoedTextIsEscapedAndCut) {
+  const std::pair<std::string, std::string> escapes[] = {
+      {"line\nbreak\r\t", "line\\nbreak\\r\\t"},
+      {"\x1b[2J\x07", "\\x1b[2J\\x07"},
+      {"csi \xc2\x9b 31m", "csi \\xc2\\x9b 31m"},  // U+009B, a one-character escape sequence
+      {"bad \xff\xc3", "bad \\xff\\xc3"},             // not UTF-8
+      {"Zombi\xc3\xa9 \xe2\x9c\x93", "Zombi\xc3\xa9 \xe2\x9c\x93"},  // UTF-8 letters stay
+      {std::string("nul\0end", 7), "nul\\x00end"},
+  };
+  for (const auto& [text, shown] : escapes) EXPECT_EQ(printable(text, 300), shown);
+
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\xc3\xa9";
+  const std::string cut = printable(accents + "END", 300);
+  EXPECT_LT(cut.size(), 340u);
+  EXPECT_NE(cut.find("[... 1702 bytes cut ...]"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("\\x"), std::string::npos) << "a cut never splits a character: " << cut;
+  EXPECT_EQ(cut.substr(cut.size() - 3), "END");
 }
 
 TEST(BadInput, ARefusedLevelLoadInTheMiddleOfPlayLeavesTheSceneRunning) {

@@ -84,6 +84,12 @@ class Runtime final : public SceneHost {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
+  // Its public operations come in four parts, each in its own source file:
+  //   the frame         Runtime.cpp        the one frame function and what it steps
+  //   scene loading     RuntimeScenes.cpp  the build's scenes, loads now or at the frame's end
+  //   the call queue    RuntimeCalls.cpp   what on-screen controls hand the next frame
+  //   the UI actions    RuntimeUi.cpp      the pointer, the touch layout, recorded UI actions
+
   // The frame ----------------------------------------------------------------------------------
   /// Runs one whole frame, steps 1 to 6 and 8 above.
   void frame(const FrameInput& input);
@@ -101,23 +107,51 @@ class Runtime final : public SceneHost {
   audio::AudioDevice& audio() override { return *audio_; }
   /// The graphics quality levels; they outlive scene loads.
   QualitySettings& quality() override { return quality_; }
+  /// Where sounds are heard from: the player's camera (the Camera under the object tagged
+  /// "Player"), else the active camera of highest depth. Updated before sounds are placed
+  /// each frame and when a scene opens.
+  const audio::Listener& listener() const override { return listener_; }
+  /// Walks a body of the running scene through the first-person controller's capsule sweep.
+  Vec3 walk(SceneObject& body, Vec3 displacement) override;
+  /// The first-person controller's state, for tests.
+  const FirstPersonController& controller() const { return controller_; }
+  /// Object ids and effect seeds, per runtime so that two runtimes in one process agree on what
+  /// a seed gives.
+  SceneNumbering& numbering() override { return numbering_; }
 
-  // Touch controls and on-screen keys ------------------------------------------------------------
-  /// Shows or hides every touch-layout canvas (Canvas::touch_controls), now and in every scene
-  /// opened later. The window turns it on at the first touch, or when the settings ask. While
-  /// a screen with buttons is up (as of the end of the last frame) the layout stays hidden.
-  void set_touch_controls(bool on);
-  bool touch_controls() const { return touch_controls_; }
-  /// Hides the touch layout while a screen of the window's own (pause, settings) lies over the
-  /// game; no frame runs meanwhile.
-  void cover_touch_layout(bool covered);
+  // Scene loading and application control -----------------------------------------------------
+  /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
+  /// cannot be loaded is reported on stderr and the running scene stays.
+  void load_scene(int build_index) override;
+  /// Asks for a fresh copy of the running scene.
+  void reload_scene() override;
+  /// Build index of the running scene (-1 before the first load).
+  int active_scene_index() const override;
+  /// Number of scenes in the build.
+  int scene_count() const { return static_cast<int>(scene_files_.size()); }
+  /// The file of a build index, or empty.
+  std::filesystem::path scene_file(int build_index) const;
+  /// Loads a scene at once, replacing the running one; throws SceneLoadError. For start-up.
+  void open_scene(int build_index);
+  /// Loads a scene from a file at once under a build index; throws SceneLoadError. For tests.
+  void open_scene_file(const std::filesystem::path& file, int build_index = 0);
+  /// The running scene, or nullptr before the first load.
+  RunningScene* scene() { return scene_.get(); }
+  /// The last message of a refused load during play, if any.
+  const std::optional<std::string>& last_load_error() const { return last_load_error_; }
+  void quit() override { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+
+  // The call queue: what reaches the start of the next frame ------------------------------------
+  /// Queues a button or dropdown operation for the start of the next frame. Called from
+  /// outside a frame (by the window's UI) it is also told to the UI listener, unless `record`
+  /// is false because the control's own action already was.
+  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
   /// A key edge from an on-screen button; it reaches the next frame's input right after that
   /// frame's own key edges (a press and release before one frame still counts as a press).
   void queue_key(Key key, bool down) override;
   /// Keys held down by on-screen buttons now (for the window's bookkeeping).
   const std::vector<Key>& keys_held_by_buttons() const { return button_keys_; }
-
-  // Shared settings and sliders -------------------------------------------------------------------
   /// A value shared by every slider with this setting name (brightness); kept across scenes.
   /// Setting it moves those sliders of the running scene and writes their fields next frame.
   void set_setting(const std::string& name, float value);
@@ -129,67 +163,31 @@ class Runtime final : public SceneHost {
   /// set_setting for the slider's shared setting, then queue_slider.
   void slider_moved(const Slider& slider) override;
 
-  // Scene management and application control --------------------------------------------------
-  /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
-  /// cannot be loaded is reported on stderr and the running scene stays.
-  void load_scene(int build_index) override;
-  /// Asks for a fresh copy of the running scene.
-  void reload_scene() override;
-  /// Build index of the running scene (-1 before the first load).
-  int active_scene_index() const override;
-  void quit() override { quit_requested_ = true; }
-  bool quit_requested() const { return quit_requested_; }
+  // The UI actions: the pointer, the touch layout, replays --------------------------------------
   /// The game's own wish for the pointer (see pointer_visible()). It belongs to the scene it
   /// was made in, and to a scene load asked for in the same frame (show the pointer, then go
   /// to the menu); any later scene starts without it.
   void set_pointer_visible(bool visible) override;
-  /// Walks a body of the running scene through the first-person controller's capsule sweep.
-  Vec3 walk(SceneObject& body, Vec3 displacement) override;
-
-  /// Number of scenes in the build.
-  int scene_count() const { return static_cast<int>(scene_files_.size()); }
-  /// The file of a build index, or empty.
-  std::filesystem::path scene_file(int build_index) const;
-
-  /// Loads a scene at once, replacing the running one; throws SceneLoadError. For start-up.
-  void open_scene(int build_index);
-  /// Loads a scene from a file at once under a build index; throws SceneLoadError. For tests.
-  void open_scene_file(const std::filesystem::path& file, int build_index = 0);
-
-  /// The running scene, or nullptr before the first load.
-  RunningScene* scene() { return scene_.get(); }
-
-  /// Queues a button or dropdown operation for the start of the next frame. Called from
-  /// outside a frame (by the window's UI) it is also told to the UI listener, unless `record`
-  /// is false because the control's own action already was.
-  void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
-
-  // The pointer, the UI and replays ------------------------------------------------------------
   /// True while a screen with buttons is up or the game asked for the pointer: the window
   /// frees and shows it then, and captures it for looking otherwise. Updated at the end of
   /// each frame and when a scene opens.
   bool pointer_visible() const { return pointer_requested_ || screen_with_buttons_; }
   /// True while a button or dropdown is on screen (as of the end of the last frame).
   bool screen_with_buttons() const { return screen_with_buttons_; }
+  /// Shows or hides every touch-layout canvas (Canvas::touch_controls), now and in every scene
+  /// opened later. The window turns it on at the first touch, or when the settings ask. While
+  /// a screen with buttons is up (as of the end of the last frame) the layout stays hidden.
+  void set_touch_controls(bool on);
+  bool touch_controls() const { return touch_controls_; }
+  /// Hides the touch layout while a screen of the window's own (pause, settings) lies over the
+  /// game; no frame runs meanwhile.
+  void cover_touch_layout(bool covered);
   /// Told about every UI action taken from outside a frame (a recorder's place).
   void set_ui_listener(std::function<void(const UiAction&)> listener) { ui_listener_ = std::move(listener); }
   void note_ui_action(const UiAction& action) override;
   /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
   /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
   std::string apply_ui_action(const UiAction& action);
-  /// Where sounds are heard from: the player's camera (the Camera under the object tagged
-  /// "Player"), else the active camera of highest depth. Updated before sounds are placed
-  /// each frame and when a scene opens.
-  const audio::Listener& listener() const override { return listener_; }
-  /// The first-person controller's state, for tests.
-  const FirstPersonController& controller() const { return controller_; }
-
-  /// The last message of a refused load during play, if any.
-  const std::optional<std::string>& last_load_error() const { return last_load_error_; }
-
-  /// Object ids and effect seeds, per runtime so that two runtimes in one process agree on what
-  /// a seed gives.
-  SceneNumbering& numbering() override { return numbering_; }
 
  private:
   void deliver_calls();

@@ -164,7 +164,7 @@ class Game {
   void apply_pointer();
   void apply_settings();
   void save_settings_now();
-  bool write_dump();
+  bool write_dump(bool screen_up = false);
   int finish(std::string& error);
   void draw(float real_dt);
   glm::vec2 pointer_pixels(float x, float y) const;
@@ -242,7 +242,20 @@ void Game::key(SDL_Keycode code, bool down, bool repeat) {
     return;
   }
   if (code == SDLK_F9) {
-    if (down && !repeat) dump_after_ = true;
+    if (!down || repeat) return;
+    if (!screens_.open()) {
+      dump_after_ = true;
+      return;
+    }
+    // No frame runs while a screen is up: the dump is taken now, as the player sees it.
+    if (dump_.is_open()) {
+      write_dump(true);
+      if (recorder_) {
+        ReplayFrame paused;
+        paused.paused_dump = true;
+        recorder_->write(paused);
+      }
+    }
     return;
   }
   if (code == SDLK_ESCAPE && (captured() || screens_.open())) {
@@ -398,9 +411,9 @@ void Game::save_settings_now() {
     std::fprintf(stderr, "horde: settings not saved: %s\n", error.c_str());
 }
 
-bool Game::write_dump() {
+bool Game::write_dump(bool screen_up) {
   if (!dump_.is_open() || dump_failed_) return !dump_failed_;
-  dump_ << dump_state(*runtime_).dump() << '\n' << std::flush;
+  dump_ << dump_state(*runtime_, screen_up).dump() << '\n' << std::flush;
   if (!dump_) {
     dump_failed_ = true;
     std::fprintf(stderr, "horde: cannot write the dump file %s (frame %lld)\n", options_.dump.c_str(),

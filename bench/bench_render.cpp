@@ -121,7 +121,7 @@ void BM_QualityLevel(benchmark::State& state) {
   stage.renderer->settings().shadows = true;
   const int zombies = static_cast<int>(state.range(1));
   auto runtime = level_with(zombies);
-  // After the level's own frames: the quality panel's set-up chooses the highest level.
+  // After the level's own frames: the quality panel's set-up chooses the last level.
   const int level = static_cast<int>(state.range(0));
   runtime->quality().set_level(level, true);
   stage.renderer->set_quality(&runtime->quality());

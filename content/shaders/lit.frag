@@ -1,5 +1,5 @@
 // One directional light with an optional shadow map, sky and ground ambient, squared-exponential
-// fog; written in display (gamma 2.2) colours.
+// fog; written in display (gamma 2.2) colours through the grade (grade.glsl, which goes first).
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_colour;
@@ -30,5 +30,5 @@ void main() {
   vec3 c = v_colour * (ambient + u_light_colour * n_dot_l * lit_fraction(n_dot_l));
   float d = length(v_world - u_camera) * u_fog_density;
   c = mix(c, u_fog_colour, clamp(1.0 - exp(-d * d), 0.0, 1.0));
-  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+  o_colour = vec4(grade(pow(c, vec3(1.0 / 2.2))), 1.0);
 }

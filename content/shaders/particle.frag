@@ -11,5 +11,5 @@ void main() {
   if (r > 1.0) discard;
   float d = length(v_world - u_camera) * u_fog_density;
   vec3 c = mix(v_colour.rgb, u_fog_colour, clamp(1.0 - exp(-d * d), 0.0, 1.0));
-  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), v_colour.a * (1.0 - r * r));
+  o_colour = vec4(grade(pow(c, vec3(1.0 / 2.2))), v_colour.a * (1.0 - r * r));
 }

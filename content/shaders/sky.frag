@@ -9,5 +9,5 @@ void main() {
   vec4 near_point = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, -1.0, 1.0);
   vec3 dir = normalize(far_point.xyz / far_point.w - near_point.xyz / near_point.w);
   vec3 c = mix(u_horizon, u_zenith, pow(clamp(dir.y, 0.0, 1.0), 0.6));
-  o_colour = vec4(pow(c, vec3(1.0 / 2.2)), 1.0);
+  o_colour = vec4(grade(pow(c, vec3(1.0 / 2.2))), 1.0);
 }

@@ -35,6 +35,7 @@ struct FrameView {
   glm::mat4 weapon_view_projection{1.0f};  // the weapon layer's own near plane
   glm::vec3 eye{0.0f}, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f}, right{1.0f, 0.0f, 0.0f};
   float pixels_per_unit = 1.0f;  // screen pixels covered by one metre at one metre ahead
+  const PostProcessProfile* grade = nullptr;  // the profile of the volume the eye is in
   glm::ivec2 world_size{1}, screen_size{1};
 };
 
@@ -49,14 +50,12 @@ struct LightView {
 struct DrawList {
   std::vector<DrawItem> world, weapon, shadow;
   std::vector<glm::vec4> particles, hand_particles;  // centre and size, colour: per particle
-  const PostProcessProfile* grade = nullptr;
   void clear() {
     world.clear();
     weapon.clear();
     shadow.clear();
     particles.clear();
     hand_particles.clear();
-    grade = nullptr;
   }
 };
 

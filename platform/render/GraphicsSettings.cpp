@@ -15,19 +15,21 @@ namespace horde {
 // Quality levels -----------------------------------------------------------------------------------
 
 std::vector<QualityLevel> QualitySettings::default_levels() {
+  // Highest first: the quality panel's set-up chooses the last level listed, so every level
+  // start begins at the one that holds 60 frames a second with 250 zombies on a software GPU.
   // Low suits a weak phone: no shadow pass, a world image of half the pixels per side, a short
   // view. Each level above spends more on each of those costs; Ultra draws the world at 1.25
   // times the window's size per side and filters it down, smoothing edges.
   return {
-      {"Low", false, 512, 25.0f, 0.5f, 60.0f, 128, 20.0f, 3.0f},
-      {"Medium", true, 512, 30.0f, 0.75f, 120.0f, 512, 35.0f, 1.5f},
-      {"High", true, 1024, 45.0f, 1.0f, 250.0f, 2048, 60.0f, 1.0f},
       {"Ultra", true, 2048, 60.0f, 1.25f, 500.0f, 8192, 90.0f, 0.5f},
+      {"High", true, 1024, 45.0f, 1.0f, 250.0f, 2048, 60.0f, 1.0f},
+      {"Medium", true, 512, 30.0f, 0.75f, 120.0f, 512, 35.0f, 1.5f},
+      {"Low", false, 512, 25.0f, 0.5f, 60.0f, 128, 20.0f, 3.0f},
   };
 }
 
 QualitySettings::QualitySettings() : levels_(default_levels()) {
-  level_ = applied_ = static_cast<int>(levels_.size()) - 1;
+  level_ = applied_ = 0;
 }
 
 std::vector<std::string> QualitySettings::names() const {

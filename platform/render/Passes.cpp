@@ -1,6 +1,7 @@
 #include "render/Passes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -130,7 +131,28 @@ void ShadowPass::draw(std::vector<DrawItem>& items, const LightView& light, Inst
 
 // WorldPass ------------------------------------------------------------------------------------------
 
-WorldPass::WorldPass(const ShaderFiles& shaders) : program_(shaders.program("lit.vert", "lit.frag")) {
+GradeUniforms::GradeUniforms(const ShaderProgram& p)
+    : grade_(p.uniform("u_grade")),
+      exposure_(p.uniform("u_exposure")),
+      contrast_(p.uniform("u_contrast")),
+      saturation_(p.uniform("u_saturation")),
+      tint_(p.uniform("u_tint")),
+      vignette_(p.uniform("u_vignette")),
+      size_(p.uniform("u_target_size")) {}
+
+void GradeUniforms::set(const PostProcessProfile* profile, glm::ivec2 size) const {
+  glUniform1i(grade_, profile ? 1 : 0);
+  if (!profile) return;
+  glUniform1f(exposure_, profile->exposure);
+  glUniform1f(contrast_, profile->contrast);
+  glUniform1f(saturation_, profile->saturation);
+  glUniform3fv(tint_, 1, glm::value_ptr(profile->tint));
+  glUniform1f(vignette_, profile->vignette);
+  glUniform2f(size_, static_cast<float>(size.x), static_cast<float>(size.y));
+}
+
+WorldPass::WorldPass(const ShaderFiles& shaders)
+    : program_(shaders.program("lit.vert", {"grade.glsl", "lit.frag"})), grade_(program_) {
   const auto& l = program_;
   u_ = {l.uniform("u_view_projection"), l.uniform("u_light_matrix"), l.uniform("u_light_direction"),
         l.uniform("u_light_colour"),    l.uniform("u_sky_ambient"),  l.uniform("u_ground_ambient"),
@@ -141,6 +163,7 @@ WorldPass::WorldPass(const ShaderFiles& shaders) : program_(shaders.program("lit
 void WorldPass::begin(const FrameView& view, const LightView& light, const RenderSettings& settings,
                       GLuint shadow_map) {
   program_.use();
+  grade_.set(view.grade, view.world_size);
   glUniformMatrix4fv(u_.light_matrix, 1, GL_FALSE, glm::value_ptr(light.matrix));
   glUniform3fv(u_.light_direction, 1, glm::value_ptr(light.to_light));
   glUniform3fv(u_.light_colour, 1, glm::value_ptr(settings.light_colour));
@@ -164,7 +187,7 @@ int WorldPass::draw(std::vector<DrawItem>& items, const glm::mat4& view_projecti
 // SkyPass --------------------------------------------------------------------------------------------
 
 SkyPass::SkyPass(const ShaderFiles& shaders)
-    : program_(shaders.program("sky.vert", "sky.frag")), empty_(GlVertexArray::make()) {
+    : program_(shaders.program("sky.vert", {"grade.glsl", "sky.frag"})), grade_(program_), empty_(GlVertexArray::make()) {
   inverse_ = program_.uniform("u_inverse_view_projection");
   horizon_ = program_.uniform("u_horizon");
   zenith_ = program_.uniform("u_zenith");
@@ -176,6 +199,7 @@ void SkyPass::draw(const FrameView& view, const RenderSettings& settings, Render
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   program_.use();
+  grade_.set(view.grade, view.world_size);
   const glm::mat4 inverse = glm::inverse(view.view_projection);
   glUniformMatrix4fv(inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(horizon_, 1, glm::value_ptr(settings.fog_colour));
@@ -192,7 +216,8 @@ void SkyPass::draw(const FrameView& view, const RenderSettings& settings, Render
 // ParticlePass ---------------------------------------------------------------------------------------
 
 ParticlePass::ParticlePass(const ShaderFiles& shaders)
-    : program_(shaders.program("particle.vert", "particle.frag")),
+    : program_(shaders.program("particle.vert", {"grade.glsl", "particle.frag"})),
+      grade_(program_),
       buffer_(GlBuffer::make()),
       layout_(GlVertexArray::make()) {
   const auto& p = program_;
@@ -221,6 +246,7 @@ void ParticlePass::draw(const std::vector<glm::vec4>& data, const glm::mat4& vie
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   program_.use();
+  grade_.set(view.grade, view.world_size);
   glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
   glUniform3fv(u_.right, 1, glm::value_ptr(view.right));
   glUniform3fv(u_.up, 1, glm::value_ptr(view.up));
@@ -282,32 +308,44 @@ void ImageTargets::prepare(glm::ivec2 size) {
   }
 }
 
-// GradePass, image effects, copy ---------------------------------------------------------------------
-
-GradePass::GradePass(const GraphicsContext& context) : pass_(context, ShaderFiles(context).read("grade.frag")) {
-  check(pass_, "grade.frag");
-  const unsigned p = pass_.program();
-  exposure_ = glGetUniformLocation(p, "u_exposure");
-  contrast_ = glGetUniformLocation(p, "u_contrast");
-  saturation_ = glGetUniformLocation(p, "u_saturation");
-  tint_ = glGetUniformLocation(p, "u_tint");
-  vignette_ = glGetUniformLocation(p, "u_vignette");
-}
-
-void GradePass::draw(const PostProcessProfile& profile, GLuint image) {
-  glUseProgram(pass_.program());
-  glUniform1f(exposure_, profile.exposure);
-  glUniform1f(contrast_, profile.contrast);
-  glUniform1f(saturation_, profile.saturation);
-  glUniform3fv(tint_, 1, glm::value_ptr(profile.tint));
-  glUniform1f(vignette_, profile.vignette);
-  pass_.draw(image);
-}
+// Image effects, copy ---------------------------------------------------------------------
 
 FullscreenPass* ImageEffectPasses::program(const std::string& source) {
   auto& pass = programs_[source];
   if (!pass) pass = std::make_unique<FullscreenPass>(*context_, source);
   return pass->error().empty() ? pass.get() : nullptr;
+}
+
+namespace {
+// The identity values a fragment body declares, as `uniform float NAME;  // identity: VALUE`.
+std::map<std::string, float> identities_of(const std::string& source) {
+  std::map<std::string, float> out;
+  std::size_t at = 0;
+  while ((at = source.find("uniform float ", at)) != std::string::npos) {
+    const std::size_t name = at + 14, semicolon = source.find(';', name), eol = source.find('\n', name);
+    at = name;
+    if (semicolon == std::string::npos || (eol != std::string::npos && semicolon > eol)) continue;
+    const std::size_t mark = source.find("// identity:", semicolon);
+    if (mark == std::string::npos || (eol != std::string::npos && mark > eol)) continue;
+    char* end = nullptr;
+    const std::string value = source.substr(mark + 12, eol == std::string::npos ? std::string::npos : eol - mark - 12);
+    const float v = std::strtof(value.c_str(), &end);
+    if (end != value.c_str()) out[source.substr(name, semicolon - name)] = v;
+  }
+  return out;
+}
+}  // namespace
+
+bool ImageEffectPasses::is_identity(const ImagePass& pass) {
+  auto it = identities_.find(pass.shader);
+  if (it == identities_.end()) it = identities_.emplace(pass.shader, identities_of(pass.shader)).first;
+  if (it->second.empty()) return false;
+  for (const auto& [name, value] : it->second) {
+    const auto set = pass.floats.find(name);
+    // An unset float is 0 in the shader.
+    if ((set == pass.floats.end() ? 0.0f : set->second) != value) return false;
+  }
+  return true;
 }
 
 void ImageEffectPasses::draw(FullscreenPass& program, const ImagePass& pass, GLuint image) {

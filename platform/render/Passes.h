@@ -19,6 +19,18 @@ namespace horde::render {
 
 class ShaderFiles;
 
+/// The grade's uniforms in a program that includes grade.glsl.
+class GradeUniforms {
+ public:
+  GradeUniforms() = default;
+  explicit GradeUniforms(const ShaderProgram& program);
+  /// The view's profile (none: left as drawn) over an image of `size` pixels; the program in use.
+  void set(const PostProcessProfile* profile, glm::ivec2 size) const;
+
+ private:
+  int grade_ = -1, exposure_ = -1, contrast_ = -1, saturation_ = -1, tint_ = -1, vignette_ = -1, size_ = -1;
+};
+
 /// Uploads a layer's instances at once and draws them one instanced call per geometry.
 class InstanceBatches {
  public:
@@ -59,6 +71,7 @@ class WorldPass {
 
  private:
   ShaderProgram program_;
+  GradeUniforms grade_;
   struct {
     int view_projection, light_matrix, light_direction, light_colour, sky, ground, camera, fog_colour, fog_density,
         shadows, shadow_map;
@@ -73,6 +86,7 @@ class SkyPass {
 
  private:
   ShaderProgram program_;
+  GradeUniforms grade_;
   GlVertexArray empty_;
   int inverse_ = -1, horizon_ = -1, zenith_ = -1;
 };
@@ -86,6 +100,7 @@ class ParticlePass {
 
  private:
   ShaderProgram program_;
+  GradeUniforms grade_;
   GlBuffer buffer_;
   GlVertexArray layout_;
   std::size_t capacity_ = 0;
@@ -121,28 +136,21 @@ class ImageTargets {
   GlTexture colours_[2];
 };
 
-/// A post-processing profile over the image.
-class GradePass {
- public:
-  explicit GradePass(const GraphicsContext& context);
-  void draw(const PostProcessProfile& profile, GLuint image);
-
- private:
-  FullscreenPass pass_;
-  int exposure_ = -1, contrast_ = -1, saturation_ = -1, tint_ = -1, vignette_ = -1;
-};
-
 /// The camera's image effects: a program per shader source, built on first use.
 class ImageEffectPasses {
  public:
   explicit ImageEffectPasses(const GraphicsContext& context) : context_(&context) {}
   /// nullptr when the source does not build.
   FullscreenPass* program(const std::string& source);
+  /// True when the pass's shader declares the values at which it leaves the image as it is
+  /// (`uniform float NAME;  // identity: VALUE`) and the pass sets every one of them so.
+  bool is_identity(const ImagePass& pass);
   void draw(FullscreenPass& program, const ImagePass& pass, GLuint image);
 
  private:
   const GraphicsContext* context_;
   std::map<std::string, std::unique_ptr<FullscreenPass>> programs_;
+  std::map<std::string, std::map<std::string, float>> identities_;  // per source
 };
 
 /// The image as it is onto the screen: the post pass that a replacement takes over.

@@ -34,7 +34,6 @@ struct Renderer::Impl {
         world(files),
         sky(files),
         particles(files),
-        grade(context),
         effects(context),
         copy(context) {}
 
@@ -48,7 +47,6 @@ struct Renderer::Impl {
   ParticlePass particles;
   WeaponLayerPass weapon;
   ImageTargets images;
-  GradePass grade;
   ImageEffectPasses effects;
   CopyPass copy;
   std::unique_ptr<PostPass> post;
@@ -60,10 +58,9 @@ struct Renderer::Frame {
   QualityLevel quality;
   FrameView view;
   LightView light;
-  // The image passes after the world: the grade (when a volume applies), then each image
-  // effect whose shader builds.
+  // The image passes after the world: each image effect whose shader builds and which is not
+  // at its identity.
   struct ImageStep {
-    const PostProcessProfile* grade = nullptr;
     const ImagePass* effect = nullptr;
     FullscreenPass* program = nullptr;
   };
@@ -263,7 +260,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size, const ViewOptions& opti
   stats_ = {};
   Frame frame;
   // The quality level of the scene's runtime: what this frame may cost.
-  frame.quality = quality_ ? quality_->active() : QualitySettings().active();
+  frame.quality = quality_ ? quality_->active() : QualitySettings::default_levels().front();
   const glm::ivec2 screen = glm::max(size, glm::ivec2(1));
   const float scale = std::clamp(frame.quality.render_scale, 0.1f, 2.0f);
   const glm::ivec2 world = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * scale)), glm::ivec2(1));
@@ -290,18 +287,19 @@ void Renderer::gather(const Scene& scene, Frame& f) {
       m.terrains.gather(*t, f.view, f.light, meshes.view_frustum(), meshes.light_frustum(), f.quality, m.list, stats_);
     }
     gather_particles(registry, f.view, meshes.view_frustum(), f.quality, m.list, stats_);
-    m.list.grade = grade_at(registry, f.view.eye);
+    f.view.grade = grade_at(registry, f.view.eye);
   }
   m.terrains.end_frame();
   stats_.instances = static_cast<int>(m.list.world.size() + m.list.weapon.size());
   stats_.shadow_instances = static_cast<int>(m.list.shadow.size());
   stats_.particles = static_cast<int>((m.list.particles.size() + m.list.hand_particles.size()) / 2);
-  if (m.list.grade) {
-    f.steps.push_back({m.list.grade, nullptr, nullptr});
-    stats_.post_profile = m.list.grade->profile_name();
-  }
+  if (f.view.grade) stats_.post_profile = f.view.grade->profile_name();
   for (const ImagePass& pass : hooks.image_passes()) {
-    if (FullscreenPass* program = m.effects.program(pass.shader)) f.steps.push_back({nullptr, &pass, program});
+    FullscreenPass* program = m.effects.program(pass.shader);
+    if (!program) continue;
+    // An effect at its identity is applied by drawing nothing.
+    ++stats_.image_effects;
+    if (!m.effects.is_identity(pass)) f.steps.push_back({&pass, program});
   }
 }
 
@@ -350,8 +348,8 @@ void Renderer::draw_world(Frame& f, bool direct) {
 void Renderer::draw_images(Frame& f) {
   Impl& m = *impl_;
   const FrameView& v = f.view;
-  // The grade and the image effects between two images of the world's size, the last of them
-  // onto the screen unless a post pass takes the image there.
+  // The image effects between two images of the world's size, the last of them onto the screen
+  // unless a post pass takes the image there.
   GLuint image = m.images.world_image();
   int spare = 0;
   for (std::size_t i = 0; i < f.steps.size(); ++i) {
@@ -359,14 +357,9 @@ void Renderer::draw_images(Frame& f) {
     glBindFramebuffer(GL_FRAMEBUFFER, last ? 0 : m.images.target(spare));
     const glm::ivec2 into = last ? v.screen_size : v.world_size;
     glViewport(0, 0, into.x, into.y);
-    const Frame::ImageStep& step = f.steps[i];
-    if (step.grade) {
-      m.grade.draw(*step.grade, image);
-    } else {
-      m.effects.draw(*step.program, *step.effect, image);
-      ++stats_.image_effects;
-    }
+    m.effects.draw(*f.steps[i].program, *f.steps[i].effect, image);
     ++stats_.draw_calls;
+    ++stats_.image_passes;
     image = m.images.image(spare);
     spare = 1 - spare;
   }
@@ -375,6 +368,7 @@ void Renderer::draw_images(Frame& f) {
   glViewport(0, 0, v.screen_size.x, v.screen_size.y);
   (m.post ? *m.post : static_cast<PostPass&>(m.copy)).draw(image, v.screen_size);
   ++stats_.draw_calls;
+  ++stats_.image_passes;
 }
 
 }  // namespace horde::render

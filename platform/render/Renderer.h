@@ -61,7 +61,8 @@ struct RenderStats {
   int terrain_patches = 0;    // terrain patches drawn
   int terrain_triangles = 0;  // triangles of the terrain patches drawn (skirts included)
   int details = 0;            // terrain grass and stones drawn
-  int image_effects = 0;      // camera image effects that drew
+  int image_effects = 0;      // camera image effects applied (one at its identity draws nothing)
+  int image_passes = 0;       // full-screen passes after the world: image effects, copy or post pass
   std::string post_profile;   // the post-processing profile applied, empty for none
   glm::ivec2 world_size{0};   // the world image, the window's size times the render scale
 };

@@ -40,6 +40,18 @@ ShaderProgram ShaderFiles::program(const std::string& vertex, const std::string&
   return p;
 }
 
+ShaderProgram ShaderFiles::program(const std::string& vertex, std::initializer_list<std::string> parts) const {
+  std::string fragment, names;
+  for (const auto& part : parts) {
+    fragment += read(part) + "\n";
+    names += (names.empty() ? "" : " + ") + part;
+  }
+  ShaderProgram p(header_, read(vertex), fragment);
+  if (!p.id())
+    throw std::runtime_error("renderer: the shaders " + vertex + " and " + names + " do not build: " + p.error());
+  return p;
+}
+
 ShaderProgram ShaderFiles::image_program(const std::string& fragment_body) const {
   return ShaderProgram(header_, read("fullscreen.vert"), read("image.glsl") + "\n#line 1\n" + fragment_body);
 }

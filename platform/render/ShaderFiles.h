@@ -3,6 +3,7 @@
 // the shared prelude (prelude.glsl), then the file. Image passes put image.glsl (the image and
 // its coordinates) before their fragment body.
 
+#include <initializer_list>
 #include <string>
 
 #include "render/Shader.h"
@@ -22,6 +23,8 @@ class ShaderFiles {
   /// Builds `vertex` with `fragment`; throws std::runtime_error naming both files and the
   /// driver's log when they do not build (a broken install, not bad scene content).
   ShaderProgram program(const std::string& vertex, const std::string& fragment) const;
+  /// The same, the fragment stage being `parts` one after the other (shared functions first).
+  ShaderProgram program(const std::string& vertex, std::initializer_list<std::string> parts) const;
   /// An image pass: the full-screen vertex stage and image.glsl before `fragment_body`. Does not
   /// throw: a body from scene content may not build, and error() says why.
   ShaderProgram image_program(const std::string& fragment_body) const;

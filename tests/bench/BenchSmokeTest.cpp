@@ -89,8 +89,9 @@ std::vector<Smoke> smokes() {
         "^agents=100 quality=1 mean_ms=[0-9.]+ p99_ms=[0-9.]+ max_ms=[0-9.]+$"}},
       {"render",
        bench("bench_render") +
-           " --iterations 2 --benchmark_filter='BM_RenderFrame/zombies:100/shadows:1|BM_QualityLevel/level:0'",
-       {"^GL: ", "^BM_RenderFrame/zombies:100/shadows:1.* 100 zombies, shadows on", "^BM_QualityLevel/level:0.* Low"}},
+           " --iterations 2 --benchmark_filter='BM_RenderFrame/zombies:100/shadows:1|BM_QualityLevel/level:3/zombies:250'",
+       {"^GL: ", "^BM_RenderFrame/zombies:100/shadows:1.* 100 zombies, shadows on",
+        "^BM_QualityLevel/level:3/zombies:250.* Low, 250 zombies"}},
       {"world", bench("bench_world") + " --frames 5 --repeat 1 --agents 100",
        {"^agents=100 quality=[0-3] frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+ .*ray_hits_walker=[1-9][0-9]* "
         "ray_hits_floor=[1-9][0-9]* .*trigger_begins=[0-9]+ near_player=[0-9]+ path_requests=[1-9][0-9]*$"}},

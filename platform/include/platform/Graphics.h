@@ -29,13 +29,14 @@ struct QualityLevel {
   float terrain_error_scale = 1.0f;  // multiplies each terrain's pixel error (coarser shape)
 };
 
-/// The quality levels, lowest first, and the one in use. One per application: the level
+/// The quality levels, highest first, and the one in use. One per application: the level
 /// outlives scene loads.
 class QualitySettings {
  public:
+  /// The default levels, the highest chosen (until a quality panel chooses).
   QualitySettings();
 
-  /// Four levels: "Low" (a weak phone), "Medium", "High", "Ultra".
+  /// Four levels: "Ultra", "High", "Medium", "Low" (a weak phone).
   static std::vector<QualityLevel> default_levels();
 
   const std::vector<QualityLevel>& levels() const { return levels_; }

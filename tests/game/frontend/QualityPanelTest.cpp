@@ -24,15 +24,15 @@ struct Level {
 
 TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) {
   Level l;
-  l.quality().set_level(0);  // left low by an earlier level: the panel's set-up raises it
+  l.quality().set_level(0);  // left high by an earlier level: the panel's set-up chooses the last
   const auto version = QualityAccess::version(l.quality());
   l.s.frame();  // creation: the lists fill, the quality list's selection is queued
-  EXPECT_EQ(l.list("QualityList").entries, (std::vector<std::string>{"Low", "Medium", "High", "Ultra"}));
+  EXPECT_EQ(l.list("QualityList").entries, (std::vector<std::string>{"Ultra", "High", "Medium", "Low"}));
   EXPECT_EQ(l.list("QualityList").selected, 3);
   EXPECT_EQ(l.quality().level(), 0) << "the listener runs at the next frame's start";
   l.s.frame();
   EXPECT_EQ(l.quality().level(), 3);
-  EXPECT_EQ(l.quality().active().shadow_map_size, 2048) << "applied with its costly changes";
+  EXPECT_EQ(l.quality().active().render_scale, 0.5f) << "applied with its costly changes";
   EXPECT_GT(QualityAccess::version(l.quality()), version);
 
   // What a player reads: each profile's label, not the name the scene refers to it by.
@@ -64,7 +64,9 @@ TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
   l.list("DetailList").select(3);
   l.list("ShapeList").select(2);
   l.list("ProfileList").select(2);
-  l.list("QualityList").select(0);
+  l.list("QualityList").select(3);  // Low, listed last: it is already chosen, so nothing changes
+  l.list("QualityList").select(2);
+  l.list("QualityList").select(3);
   l.s.frame();
   EXPECT_EQ(hills.applied_detail_density(), 1.0f);
   EXPECT_EQ(hills.applied_pixel_error(), 15.0f);
@@ -72,11 +74,12 @@ TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
   EXPECT_EQ(l.s.on<PostProcessVolume>("PostVolume").profile()->profile_name(), "ProfileCold")
       << "the own profile wins over the shared one";
   EXPECT_EQ(l.s.on<PostProcessVolume>("PostVolume").shared_profile.try_get()->profile_name(), "LookDusk");
-  EXPECT_EQ(l.quality().level(), 0);
+  EXPECT_EQ(l.quality().level(), 3);
   EXPECT_FALSE(l.quality().active().shadows) << "the low level draws no shadows";
   EXPECT_EQ(l.quality().active().render_scale, 0.5f);
 
   // The level outlives a scene load (the menu has no panel to choose again).
+  l.quality().set_level(0);
   l.s.runtime.open_scene(0);
   l.s.frames(2);
   EXPECT_EQ(l.quality().level(), 0);

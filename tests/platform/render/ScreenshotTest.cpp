@@ -336,6 +336,7 @@ TEST_P(Screenshot, EverySlotOfTheFirstLevelHoldsAVisibleWeapon) {
 TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   session_->runtime.open_scene(1);
   session_->frames(2);
+  session_->runtime.quality().set_level(0, true);  // Ultra: the panel's set-up chose Low, listed last
   for (int i = 0; i < 100; ++i)
     zombie_ahead(6.0f + static_cast<float>(i / 10) * 1.5f, -7.0f + static_cast<float>(i % 10) * 1.5f);
   zombie_ahead(-8.0f);  // behind the camera
@@ -371,6 +372,7 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   EXPECT_GE(stats.shadow_instances, 100);
   session_->runtime.open_scene(1);
   session_->frames(2);
+  session_->runtime.quality().set_level(0, true);
   world_picture();
   const auto alone = renderer_->stats();
   EXPECT_LE(stats.draw_calls, alone.draw_calls + 6) << "a hundred zombies cost at most two calls per pass";
@@ -573,18 +575,19 @@ TEST_P(Screenshot, HeightFieldParticlesDropdownAndPostPass) {
 
 TEST_P(Screenshot, EachQualityLevelCostsWhatItsNameSays) {
   session_->runtime.open_scene(1);
-  session_->frames(3);  // the panel's set-up chooses the highest level
+  session_->frames(3);  // the panel's set-up chooses the last level
   for (int i = 0; i < 30; ++i)
     zombie_ahead(6.0f + static_cast<float>(i / 6) * 2.0f, -5.0f + static_cast<float>(i % 6) * 2.0f);
   session_->frame();
   QualitySettings& quality = session_->runtime.quality();
   std::vector<Image> pictures;
   std::vector<RenderStats> stats;
+  // Lowest first here: the levels are listed highest first.
   for (int level = 0; level < 4; ++level) {
-    quality.set_level(level, true);
+    quality.set_level(3 - level, true);
     pictures.push_back(world_picture());
     stats.push_back(renderer_->stats());
-    save(pictures.back(), "quality_" + quality.levels()[static_cast<std::size_t>(level)].name);
+    save(pictures.back(), "quality_" + quality.levels()[static_cast<std::size_t>(3 - level)].name);
   }
   EXPECT_EQ(stats[0].shadow_instances, 0) << "the low level draws no shadow map";
   EXPECT_EQ(stats[0].world_size, glm::ivec2(640, 360)) << "and half the pixels per side";

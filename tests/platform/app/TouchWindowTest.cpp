@@ -66,6 +66,16 @@ double magazine(const nlohmann::json& dump) {
   return label ? std::stod(label->at("components")[0]["text"].get<std::string>()) : -1.0;
 }
 
+// Game time from which the rifle fires again: a press before it is not a shot.
+double rifle_ready_at(const nlohmann::json& dump) {
+  for (const auto& o : dump["objects"]) {
+    for (const auto& b : o.value("behaviours", nlohmann::json::array())) {
+      if (b["class"] == "keles") return b["fields"]["iceridenatesetmesikligi"].get<double>();
+    }
+  }
+  return 0.0;
+}
+
 double z_of(const nlohmann::json& dump) {
   const auto* player = dumped_object(dump, "Player");
   return player ? player->at("position")[2].get<double>() : 0.0;
@@ -139,6 +149,9 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
       auto after = me.dump();
       if (!after) return void(me.failure = "no dump after lifting the finger");
       tapped = *after;
+      const double ready = rifle_ready_at(tapped);
+      if (!me.await([&](const auto& d) { return d["time"].template get<double>() > ready; }, "the rifle ready again"))
+        return;
       // Two fingers: walk forward and fire together, until both show.
       finger(2, true, forward);
       finger(3, true, fire);

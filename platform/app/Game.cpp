@@ -6,7 +6,6 @@
 
 #include "app/SdlKeys.h"
 #include "app/SharedSettings.h"
-#include "app/Window.h"
 #include "platform/Camera.h"
 #include "scene/RunningScene.h"
 
@@ -22,15 +21,14 @@ constexpr float kMaxFrameTime = 0.25f;
 
 Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr<render::GraphicsContext> context,
            std::unique_ptr<Runtime> runtime)
-    : options_(options),
-      settings_(std::move(settings)),
+    : settings_(std::move(settings)),
       context_(std::move(context)),
       runtime_(std::move(runtime)),
       renderer_(*context_),
       ui_(*context_),
       screens_(*context_),
       mode_(context_->window()),
-      recorder_(options_, *runtime_) {
+      recorder_(options, *runtime_) {
   renderer_.set_quality(&runtime_->quality());
   apply_settings();
 }

@@ -58,7 +58,6 @@ class Game {
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
 
-  const WindowOptions& options_;
   SettingsStore settings_;
   std::unique_ptr<render::GraphicsContext> context_;
   std::unique_ptr<Runtime> runtime_;

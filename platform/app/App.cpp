@@ -63,8 +63,8 @@ int bad_option(const std::string& why) {
 
 // Appends one dump line and flushes it: a full disk must end the run with a message, not pass
 // as a dump that was never written.
-bool append_dump(std::ofstream& out, Runtime& runtime) {
-  out << dump_state(runtime).dump() << '\n' << std::flush;
+bool append_dump(std::ofstream& out, Runtime& runtime, bool screen_up = false) {
+  out << dump_state(runtime, screen_up).dump() << '\n' << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -100,6 +100,10 @@ int run_replay(const std::string& file, const std::string& dump_file, const std:
     };
     long long count = 0;
     while (!runtime.quit_requested() && reader->next(frame, error)) {
+      if (frame.paused_dump) {
+        if (dump.is_open() && !append_dump(dump, runtime, true)) return dump_failed();
+        continue;
+      }
       ++count;
       std::string warning;
       runtime.frame(replay_frame_input(frame, warning));

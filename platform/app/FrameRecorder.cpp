@@ -52,9 +52,19 @@ void FrameRecorder::play(FrameInput& next) {
   dump_after_ = false;
 }
 
-bool FrameRecorder::write_dump() {
+void FrameRecorder::dump_now() {
+  if (!dump_.is_open()) return;
+  write_dump(true);
+  if (recorder_) {
+    ReplayFrame paused;
+    paused.paused_dump = true;
+    recorder_->write(paused);
+  }
+}
+
+bool FrameRecorder::write_dump(bool screen_up) {
   if (!dump_.is_open() || dump_failed_) return !dump_failed_;
-  dump_ << dump_state(runtime_).dump() << '\n' << std::flush;
+  dump_ << dump_state(runtime_, screen_up).dump() << '\n' << std::flush;
   if (!dump_) {
     dump_failed_ = true;
     std::fprintf(stderr, "horde: cannot write the dump file %s (frame %lld)\n", options_.dump.c_str(),

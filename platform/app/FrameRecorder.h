@@ -27,6 +27,9 @@ class FrameRecorder {
   int open(std::string& error);
   /// A dump after the next frame (F9).
   void ask_dump() { dump_after_ = true; }
+  /// A dump at once, with a screen of the window's own up (no frame runs meanwhile), and a
+  /// line in the recording so that a replay writes the same dump.
+  void dump_now();
   /// Runs one frame of play with `next`, recorded, and the dump asked for after it.
   void play(FrameInput& next);
   /// Forgets the UI actions taken while no frame runs (a screen of the window's own is up).
@@ -36,7 +39,7 @@ class FrameRecorder {
   int finish(std::string& error);
 
  private:
-  bool write_dump();
+  bool write_dump(bool screen_up = false);
 
   const WindowOptions& options_;
   Runtime& runtime_;

@@ -54,7 +54,13 @@ void Game::key(SDL_Keycode code, bool down, bool repeat) {
     return;
   }
   if (code == SDLK_F9) {
-    if (down && !repeat) recorder_.ask_dump();
+    if (!down || repeat) return;
+    if (!screens_.open()) {
+      recorder_.ask_dump();
+      return;
+    }
+    // No frame runs while a screen is up: the dump is taken now, as the player sees it.
+    recorder_.dump_now();
     return;
   }
   if (code == SDLK_ESCAPE && (captured() || screens_.open())) {

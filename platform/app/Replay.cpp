@@ -122,6 +122,12 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
   try {
     const json j = parse_line(line, "a frame");
     if (!j.is_object()) throw Bad{"not a JSON object"};
+    if (j.contains("pausedDump")) {
+      if (j.size() != 1 || j["pausedDump"] != true) throw Bad{"a paused dump is {\"pausedDump\": true} alone"};
+      ReplayFrame f;
+      f.paused_dump = true;
+      return f;
+    }
     for (const auto& [key, value] : j.items()) {
       if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
           key != "settings" && key != "refusedShaders")
@@ -195,6 +201,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
 
 std::string format_replay_frame(const ReplayFrame& f) {
   json j;
+  if (f.paused_dump) return json{{"pausedDump", true}}.dump();
   j["dt"] = f.dt;
   if (!f.keys.empty()) {
     json keys = json::array();

@@ -51,6 +51,9 @@ struct ReplayFrame {
   std::optional<bool> touch;                            // the touch layout switched on or off before this frame
   std::vector<std::pair<std::string, float>> settings;  // shared settings changed before it
   std::vector<std::string> refused_shaders;              // shader files the device refused in it
+  // Not a frame: a dump taken while the window's own screen (pause, settings) was up and no
+  // frame ran. It shows the pointer the screen frees.
+  bool paused_dump = false;
 };
 
 inline constexpr int kReplayVersion = 1;

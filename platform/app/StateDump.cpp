@@ -9,13 +9,13 @@ namespace horde {
 
 using Json = nlohmann::ordered_json;
 
-Json dump_state(Runtime& runtime) {
+Json dump_state(Runtime& runtime, bool screen_up) {
   Json j;
   j["frame"] = runtime.clock().frame();
   j["time"] = runtime.clock().now();
   j["timeScale"] = detail::float_json(runtime.clock().scale());
   j["scene"] = runtime.active_scene_index();
-  j["pointerVisible"] = runtime.pointer_visible();
+  j["pointerVisible"] = screen_up || runtime.pointer_visible();
   auto& objects = j["objects"] = Json::array();
   if (Scene* s = runtime.scene()) {
     for (const auto& o : s->objects()) objects.push_back(dump_object(*o));

@@ -9,6 +9,8 @@ namespace horde {
 class Runtime;
 
 /// Objects list their keys in the order written: a class's fields as it declares them.
-nlohmann::ordered_json dump_state(Runtime& runtime);
+/// `screen_up`: the window's own pause or settings screen is shown, so the pointer is free
+/// whatever the game asked.
+nlohmann::ordered_json dump_state(Runtime& runtime, bool screen_up = false);
 
 }  // namespace horde

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays the real game in a real window through the windowing system's input, as a person
-# would: the main menu's Start button, a walk forward, a turn, two shots. Each step waits on
+# would: the main menu's Start button, a walk forward, a turn, two shots, a pause. Each step waits on
 # the game's own dumps (F9) for its effect before the next, so a loaded machine only makes it
-# slower. Run under an X server (the window test starts one with xvfb-run).
+# slower. Run under an X server (the window test starts one with with_xvfb.sh).
 # Usage: drive_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1
@@ -49,6 +49,14 @@ wait_dump ".time > $next" "the rifle ready again" >/dev/null
 xdotool click 1
 wait_dump "$(obj KelesKalanMermi).components[0].text == \"28\"" "the second shot" >/dev/null
 import -window root "$out/3-after.png" 2>/dev/null || true
+
+# Escape pauses; a dump taken on the pause screen shows the pointer it frees, and Escape again
+# takes the pointer back for play.
+xdotool key Escape
+paused=$(dump_now)
+jq -e '.pointerVisible' <<<"$paused" >/dev/null || { echo "a dump while paused says the pointer is captured" >&2; exit 1; }
+xdotool key Escape
+wait_dump '(.pointerVisible | not)' "play resumed, pointer captured" >/dev/null
 
 kill -TERM $pid
 wait $pid

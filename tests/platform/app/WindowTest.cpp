@@ -63,8 +63,8 @@ TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   const auto out = scratch_dir() / "window";
   const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/drive_window.sh";
   // The script waits on the game's dumps for each step, with a generous bound of its own.
-  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x720x24' ") +
-                                  drive + " " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy ") + HORDE_SOURCE_DIR +
+                                  "/tests/e2e/with_xvfb.sh 1280x720x24 " + drive + " " + HORDE_EXE + " " + out.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   // The script's F9 dumps, then the one at exit.

@@ -87,7 +87,10 @@ Recording record_level(float music, float effects, double before, double after, 
       EXPECT_TRUE(heard) << "the mixer wrote " << written() << " of " << frames << " frames";
     };
     const auto seconds = [](double s) { return static_cast<std::size_t>(s * audio::kSampleRate); };
-    play_until(seconds(before), {});
+    // Opening the scene can take longer than `before` on a loaded machine, and the device
+    // writes silence meanwhile: count from the first frame the scene played.
+    play_until(written() + 1, {});
+    play_until(written() + seconds(before), {});
     out.shot_at = written();
     play_until(out.shot_at + seconds(after), {{Key::Mouse0, true}, {Key::Mouse0, false}});
   }  // the device closes and the file is complete

@@ -1,0 +1,219 @@
+#include "app/Game.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "app/SdlKeys.h"
+#include "app/SharedSettings.h"
+#include "platform/Camera.h"
+#include "scene/RunningScene.h"
+
+namespace horde {
+
+namespace {
+
+// The longest frame the game is told about: after a stall (a window drag, a debugger) the game
+// moves on by this much rather than by the whole stall.
+constexpr float kMaxFrameTime = 0.25f;
+
+}  // namespace
+
+Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr<render::GraphicsContext> context,
+           std::unique_ptr<Runtime> runtime)
+    : settings_(std::move(settings)),
+      context_(std::move(context)),
+      runtime_(std::move(runtime)),
+      renderer_(*context_),
+      ui_(*context_),
+      screens_(*context_),
+      mode_(context_->window()),
+      recorder_(options, *runtime_) {
+  renderer_.set_quality(&runtime_->quality());
+  apply_settings();
+}
+
+int Game::start(std::string& error) {
+  if (const int status = recorder_.open(error)) return status;
+  last_ = SDL_GetPerformanceCounter();
+  return 0;
+}
+
+int Game::end(std::string& error) {
+  if (shared_unsaved_) settings_.save();
+  return finish(error);
+}
+
+void Game::key(SDL_Keycode code, bool down, bool repeat) {
+  if (code == SDLK_F11) {
+    if (down && !repeat) {
+      settings_.settings().fullscreen = !settings_.settings().fullscreen;
+      apply_settings();
+      settings_.save();
+    }
+    return;
+  }
+  if (code == SDLK_F9) {
+    if (!down || repeat) return;
+    if (!screens_.open()) {
+      recorder_.ask_dump();
+      return;
+    }
+    // No frame runs while a screen is up: the dump is taken now, as the player sees it.
+    recorder_.dump_now();
+    return;
+  }
+  if (code == SDLK_ESCAPE && (captured() || screens_.open())) {
+    // The game never sees this Escape: it pauses play or steps back out of the screens.
+    if (!down || repeat) return;
+    if (!screens_.open()) {
+      keys_.release_held(next_.keys);
+      screens_.show(SettingsScreen::Page::Pause);
+    } else if (screens_.back().settings_closed) {
+      settings_.save();
+    }
+    apply_pointer();
+    return;
+  }
+  if (repeat || screens_.open()) return;
+  if (auto k = key_of(code)) keys_.edge(*k, down, next_.keys);
+}
+
+void Game::take_events() {
+  apply_pointer();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void Game::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key(e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (pointer_.captured()) {
+        // Scaled here, by the zoom the player sees, so the recorded look is what the game turned.
+        const Settings& s = settings_.settings();
+        const float invert = s.invert_look ? -1.0f : 1.0f;
+        const float degrees = s.mouse_sensitivity * look_scale(s, view_fov_);
+        next_.look.x += static_cast<float>(e.motion.xrel) * degrees;
+        next_.look.y -= static_cast<float>(e.motion.yrel) * degrees * invert;
+      } else {
+        pointer_.move_to(PointerCapture::to_pixels(context_->window(), context_->drawable_size(),
+                                                   static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (pointer_.captured()) {
+        if (auto k = button_of(e.button.button)) keys_.edge(*k, down, next_.keys);
+      } else if (e.button.button == SDL_BUTTON_LEFT) {
+        pointer_.move_to(PointerCapture::to_pixels(context_->window(), context_->drawable_size(),
+                                                   static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        pointer_.change(down);
+      }
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      const glm::ivec2 size = context_->drawable_size();
+      const glm::vec2 at{e.tfinger.x * static_cast<float>(size.x), e.tfinger.y * static_cast<float>(size.y)};
+      if (e.type == SDL_FINGERDOWN && !touch_seen_) {
+        touch_seen_ = true;
+        runtime_->set_touch_controls(true);
+        apply_pointer();
+      }
+      // A finger on a touch-layout button holds it; every other finger may be the pointer.
+      if (e.type == SDL_FINGERDOWN && !screens_.open() && holds_.press(*runtime_, e.tfinger.fingerId, at, size)) break;
+      if (e.type == SDL_FINGERUP && holds_.release(*runtime_, e.tfinger.fingerId)) break;
+      // The first other finger is the pointer: it presses and releases on-screen buttons.
+      pointer_.finger(e.type, e.tfinger.fingerId, at);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        keys_.release_held(next_.keys);
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused_ = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Game::step() {
+  runtime_->cover_touch_layout(screens_.open());
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const float real_dt =
+      std::clamp(static_cast<float>(static_cast<double>(now - last_) / frequency), 1e-4f, kMaxFrameTime);
+  last_ = now;
+
+  if (!screens_.open()) {
+    next_.dt = real_dt;
+    recorder_.play(next_);
+    next_ = FrameInput();
+  } else {
+    // Frozen: motion made while a screen is up is not looking.
+    next_.look = {0.0f, 0.0f};
+    recorder_.drop_ui();
+  }
+  draw(real_dt);
+}
+
+void Game::draw(float real_dt) {
+  pointer_.next_frame();
+  const glm::ivec2 size = context_->drawable_size();
+  RunningScene* scene = runtime_->scene();
+  if (scene) {
+    // The player's field of view scales the game's own (a scope still zooms), for the picture
+    // only: the scene, and so every dump and replay, keeps the game's value.
+    const render::ViewOptions view{settings_.settings().field_of_view / 60.0f};
+    const Camera* camera = scene->view_camera();
+    view_fov_ = camera ? view.shown_field_of_view(camera->field_of_view) : 0.0f;
+    renderer_.draw(*scene, size, view);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.05f, 0.05f, 0.06f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  // The screens over the game take the pointer first; the scene's UI gets it otherwise.
+  const bool menu_button = scene && scene->build_index() == 0 && runtime_->screen_with_buttons();
+  const bool screens_up = screens_.open();
+  const bool relative = pointer_.captured();
+  const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
+  if (scene) {
+    ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
+    ui_.draw(*scene, size, real_dt);
+  }
+  const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
+                                     pointer_.down(), real_dt, menu_button);
+  // Escape freed the pointer; a click anywhere off the pause screen takes it back.
+  const bool clicked = pointer_.take_click();
+  if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
+  if (outcome.settings_changed) apply_settings();
+  // The quality panel's slider moved the shared brightness: the screen shows it, and it is
+  // saved once the drag ends.
+  if (take_shared_settings(*runtime_, settings_.settings())) shared_unsaved_ = true;
+  if (outcome.settings_closed || (shared_unsaved_ && !pointer_.down())) {
+    settings_.save();
+    shared_unsaved_ = false;
+  }
+  if (outcome.quit) quit_ = true;
+  runtime_->cover_touch_layout(screens_.open());
+  context_->swap();
+}
+
+}  // namespace horde

@@ -1,0 +1,82 @@
+#pragma once
+// The windowed game between its main loop and the runtime: the window's events turned into
+// the next frame's input, the frame run (or held while a screen of the window's own is up),
+// and the picture drawn. A main loop drives it: take_events(), then step(), until it ends.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "app/FrameRecorder.h"
+#include "app/KeyEdges.h"
+#include "app/PointerCapture.h"
+#include "app/Runtime.h"
+#include "app/SettingsScreen.h"
+#include "app/SettingsStore.h"
+#include "app/TouchHolds.h"
+#include "app/WindowMode.h"
+#include "render/GraphicsContext.h"
+#include "render/Renderer.h"
+#include "ui/UiDrawer.h"
+
+namespace horde {
+
+struct WindowOptions;
+
+class Game {
+ public:
+  Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr<render::GraphicsContext> context,
+       std::unique_ptr<Runtime> runtime);
+
+  /// Opens the dump and the replay the options ask for: 0, or 2 with `error` set.
+  int start(std::string& error);
+  /// False once the window closed, the game quit, or quit() was called.
+  bool running() const { return !quit_ && !runtime_->quit_requested(); }
+  /// True once the window closed or quit() was called (the game's own quit is seen by running()).
+  bool quitting() const { return quit_; }
+  void quit() { quit_ = true; }
+  /// Captures or frees the pointer as the game now wants, then handles every waiting event.
+  void take_events();
+  /// One frame: its real time measured, the runtime's frame run unless a screen of the
+  /// window's own is up, and the picture drawn and shown.
+  void step();
+  /// The exit dump and the recording's last lines, once (FrameRecorder::finish).
+  int finish(std::string& error) { return recorder_.finish(error); }
+  /// The end of play: a setting a slider changed is saved, then finish().
+  int end(std::string& error);
+  SDL_Window* window() const { return context_->window(); }
+
+ private:
+  void handle(const SDL_Event& e);
+  void key(SDL_Keycode code, bool down, bool repeat);
+  bool captured() const {
+    // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
+    return focused_ && !screens_.open() && !runtime_->pointer_visible();
+  }
+  void apply_pointer() { pointer_.capture(captured()); }
+  void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
+  void draw(float real_dt);
+
+  SettingsStore settings_;
+  std::unique_ptr<render::GraphicsContext> context_;
+  std::unique_ptr<Runtime> runtime_;
+  render::Renderer renderer_;
+  ui::UiDrawer ui_;
+  SettingsScreen screens_;  // after ui_: its ImGui context goes first
+  WindowMode mode_;
+  FrameRecorder recorder_;
+
+  FrameInput next_;  // what the next frame gets
+  KeyEdges keys_;
+  PointerCapture pointer_;
+  TouchHolds holds_;
+  bool touch_seen_ = false;
+  bool focused_ = true;
+  float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera
+  Uint64 last_ = 0;        // performance counter at the last frame
+  bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
+  bool quit_ = false;
+};
+
+}  // namespace horde

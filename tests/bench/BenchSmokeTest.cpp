@@ -79,28 +79,28 @@ void expect_lines(const Result& r, const std::vector<const char*>& patterns) {
 
 std::vector<Smoke> smokes() {
   return {
-      {"core", bench("bench_core") + " --benchmark_min_time=0.01",
+      {"bench_core", bench("bench_core") + " --benchmark_min_time=0.01",
        {"^BM_SetUnchangedActiveFlag ", "^BM_FrameWithWaitingRoutines/10000 ", "^BM_SpawnAndRemoveCopies/1000 "}},
-      {"physics", bench("bench_physics") + " --benchmark_min_time=0.01",
+      {"bench_physics", bench("bench_physics") + " --benchmark_min_time=0.01",
        {"^BM_RayCastClosest ", "^BM_StepWith500TeleportedZombies ", "^BM_Teleport500Zombies ", "^BM_SphereOverlap "}},
-      {"navigation",
+      {"bench_navigation",
        bench("bench_navigation") + " --frames 5 --benchmark_filter='BM_Bake/0$|BM_CrowdUpdate/agents:100/quality:1'",
        {"^bake: [1-9][0-9]* polygons$", "^BM_Bake/0 .* watershed", "^BM_CrowdUpdate/agents:100/quality:1",
         "^agents=100 quality=1 mean_ms=[0-9.]+ p99_ms=[0-9.]+ max_ms=[0-9.]+$"}},
-      {"render",
+      {"bench_render",
        bench("bench_render") +
            " --iterations 2 --benchmark_filter='BM_RenderFrame/zombies:100/shadows:1|BM_QualityLevel/level:3/zombies:250'",
        {"^GL: ", "^BM_RenderFrame/zombies:100/shadows:1.* 100 zombies, shadows on",
         "^BM_QualityLevel/level:3/zombies:250.* Low, 250 zombies"}},
-      {"world", bench("bench_world") + " --frames 5 --repeat 1 --agents 100",
+      {"bench_world", bench("bench_world") + " --frames 5 --repeat 1 --agents 100",
        {"^agents=100 quality=[0-3] frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+ .*ray_hits_walker=[1-9][0-9]* "
         "ray_hits_floor=[1-9][0-9]* .*trigger_begins=[0-9]+ near_player=[0-9]+ path_requests=[1-9][0-9]*$"}},
-      {"world_phases", bench("bench_world") + " --frames 5 --repeat 1 --agents 100 --phases",
+      {"bench_world_phases", bench("bench_world") + " --frames 5 --repeat 1 --agents 100 --phases",
        {"^agents=100 .* physics_ms=[0-9.]+ behaviours_ms=[0-9.]+ navigation_and_late_ms=[0-9.]+$"}},
-      {"world_raw", bench("bench_world") + " --raw --frames 5 --repeat 1 --agents 100",
+      {"bench_world_raw", bench("bench_world") + " --raw --frames 5 --repeat 1 --agents 100",
        {"^zombies=100 game_ms=[0-9.]+ raw_ms=[0-9.]+ ratio=[0-9.]+ game_p99=[0-9.]+ raw_p99=[0-9.]+ \\| "
         "near_player game=[0-9]+ raw=[0-9]+ trigger_begins game=[0-9]+ raw=[0-9]+"}},
-      {"level", bench("bench_level") + " --frames 5 --repeat 1 --zombies 20",
+      {"bench_level", bench("bench_level") + " --frames 5 --repeat 1 --zombies 20",
        {"^zombies=20 frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+$",
         "^world_only zombies=20 frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+ game_over_world=[0-9.]+ alive=20$"}},
       {"largest_scene",

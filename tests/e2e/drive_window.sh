@@ -10,14 +10,7 @@ out=$2
 here=$(dirname "$0")
 # shellcheck source=window_wait.sh
 . "$here/window_wait.sh"
-mkdir -p "$out"
-rm -f "$out/dump.jsonl" "$out/replay.jsonl"
-
-"$horde" --record "$out/replay.jsonl" --dump-on-exit "$out/dump.jsonl" --settings "$out/settings.json" \
-  >"$out/horde.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window_wait_init $pid "$out/dump.jsonl" "$out/horde.log"
+start_game "$horde" "$out"
 
 wait_for_window Horde
 # The menu is up and frames run once a dump says so.
@@ -58,6 +51,6 @@ jq -e '.pointerVisible' <<<"$paused" >/dev/null || { echo "a dump while paused s
 xdotool key Escape
 wait_dump '(.pointerVisible | not)' "play resumed, pointer captured" >/dev/null
 
-kill -TERM $pid
-wait $pid
+kill -TERM $game_pid
+wait $game_pid
 trap - EXIT

@@ -10,14 +10,8 @@ here=$(dirname "$0")
 # shellcheck source=window_wait.sh
 . "$here/window_wait.sh"
 mkdir -p "$out"
-rm -f "$out/dump.jsonl" "$out/replay.jsonl"
 echo '{"touchControls": true}' >"$out/settings.json"
-
-"$horde" --scene 1 --record "$out/replay.jsonl" --dump-on-exit "$out/dump.jsonl" --settings "$out/settings.json" \
-  >"$out/horde.log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-window_wait_init $pid "$out/dump.jsonl"
+start_game "$horde" "$out" --scene 1
 
 layout='([.objects[] | select(.name == "TouchControls") | .components[] | select(.type == "Canvas") | .enabled][0])'
 wait_for_window Horde
@@ -32,6 +26,6 @@ xdotool click 1
 wait_dump ".timeScale == 1 and ($(obj GameOverCanvas).active | not) and $layout" "the level restarted, the layout back" \
   >/dev/null
 
-kill -TERM $pid
-wait $pid
+kill -TERM $game_pid
+wait $game_pid
 trap - EXIT

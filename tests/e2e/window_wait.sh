@@ -3,6 +3,10 @@
 # line in its dump file) and gives up only after a generous bound, so a loaded machine makes a
 # test slower, never wrong.
 #
+#   start_game HORDE OUT [ARGS...]   starts the game recording to OUT/replay.jsonl, dumping to
+#                                    OUT/dump.jsonl, with OUT/settings.json and its output in
+#                                    OUT/horde.log; sets $game_pid, kills the game on exit, and
+#                                    calls window_wait_init
 #   window_wait_init PID DUMP_FILE [LOG]   the game's process, its --dump-on-exit file and the
 #                                    file of its output (shown when a wait runs out)
 #   wait_for_window TITLE            sets $window once a window of that exact title is mapped
@@ -19,6 +23,18 @@ wait_bound=${HORDE_TEST_WAIT:-240}
 game_pid=
 dump_file=
 game_log=
+
+start_game() {
+  local horde=$1 out=$2
+  shift 2
+  mkdir -p "$out"
+  rm -f "$out/dump.jsonl" "$out/replay.jsonl"
+  "$horde" "$@" --record "$out/replay.jsonl" --dump-on-exit "$out/dump.jsonl" --settings "$out/settings.json" \
+    >"$out/horde.log" 2>&1 &
+  local pid=$!
+  trap "kill $pid 2>/dev/null || true" EXIT
+  window_wait_init $pid "$out/dump.jsonl" "$out/horde.log"
+}
 
 window_wait_init() {
   game_pid=$1

@@ -9,12 +9,14 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "app/InputScript.h"
 #include "app/Replay.h"
 #include "app/Runtime.h"
 #include "app/StateDump.h"
 #include "app/Window.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -51,9 +53,13 @@ struct RunOptions {
 
 template <class T>
 bool parse_number(const char* text, T& out) {
-  const char* end = text + std::strlen(text);
-  auto [p, ec] = std::from_chars(text, end, out);
-  return ec == std::errc() && p == end;
+  if constexpr (std::is_floating_point_v<T>) {
+    return text::parse_float(text, out);
+  } else {
+    const char* end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 
 int bad_option(const std::string& why) {

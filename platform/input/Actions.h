@@ -61,6 +61,7 @@ struct ActionInfo {
   std::uint8_t levels;
   bool rebindable;    // Pause stays on Escape: the way back out of every screen
   const char* note;   // what it does, in a few words; per level for the weapon slots
+  const char* gamepad = "";  // the gamepad's control for it, as the help page names it
 };
 
 /// Every action, in the order the help page and the rebinding screen list them.

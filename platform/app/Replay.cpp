@@ -129,7 +129,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       return f;
     }
     for (const auto& [key, value] : j.items()) {
-      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
+      if (key != "dt" && key != "keys" && key != "look" && key != "walk" && key != "ui" && key != "dump" && key != "touch" &&
           key != "settings" && key != "refusedShaders")
         throw Bad{"unknown member \"" + key + "\""};
     }
@@ -153,6 +153,11 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       const json& look = j["look"];
       if (!look.is_array() || look.size() != 2) throw Bad{"\"look\" is [DX, DY]"};
       f.look = {finite(look[0], "look", kMaxLook), finite(look[1], "look", kMaxLook)};
+    }
+    if (j.contains("walk")) {
+      const json& walk = j["walk"];
+      if (!walk.is_array() || walk.size() != 2) throw Bad{"\"walk\" is [X, Y]"};
+      f.walk = {finite(walk[0], "walk", 1.0f), finite(walk[1], "walk", 1.0f)};
     }
     if (j.contains("ui")) {
       const json& ui = j["ui"];
@@ -209,6 +214,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
     j["keys"] = std::move(keys);
   }
   if (f.look != glm::vec2(0.0f)) j["look"] = json::array({f.look.x, f.look.y});
+  if (f.walk != glm::vec2(0.0f)) j["walk"] = json::array({f.walk.x, f.walk.y});
   if (!f.ui.empty()) {
     json ui = json::array();
     for (const UiAction& a : f.ui) ui.push_back(write_action(a));
@@ -421,6 +427,7 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
+  in.walk = frame.walk;
   if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
       for (const std::string& file : frame.refused_shaders) render::refuse_shader(file);

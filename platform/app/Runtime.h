@@ -69,6 +69,10 @@ struct FrameInput {
   /// How far the player looks this frame, in degrees: x turns right, y pitches up. The window
   /// turns mouse motion into this with the player's sensitivity and invert setting.
   glm::vec2 look{0.0f};
+  /// How hard the player walks this frame beside the walking keys, as a stick gives it: x to
+  /// the right, y ahead, each within -1..1; a length of 1 walks at full speed (longer counts
+  /// as 1). The window turns a gamepad's left stick into this, past its dead zone.
+  glm::vec2 walk{0.0f};
   /// Acts after the key edges and before the queued calls are delivered: an input script's
   /// place, look, move and call commands, the window's clicks on buttons.
   std::function<void(class Runtime&)> before;

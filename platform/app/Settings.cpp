@@ -59,7 +59,9 @@ json to_json(const Settings& s) {
               {"fullscreen", s.fullscreen},
               {"vsync", s.vsync},
               {"touchControls", s.touch_controls},
-              {"brightness", s.brightness}};
+              {"brightness", s.brightness},
+              {"gamepadLookSpeed", s.gamepad_look_speed},
+              {"gamepadDeadZone", s.gamepad_dead_zone}};
 }
 
 }  // namespace
@@ -228,6 +230,10 @@ std::optional<Settings> parse_settings(const std::string& text, std::string& why
     read_flag(j, "vsync", s.vsync);
     read_flag(j, "touchControls", s.touch_controls);
     read_number(j, "brightness", Settings::kMinBrightness, Settings::kMaxBrightness, s.brightness);
+    read_number(j, "gamepadLookSpeed", Settings::kMinGamepadLookSpeed, Settings::kMaxGamepadLookSpeed,
+                s.gamepad_look_speed);
+    read_number(j, "gamepadDeadZone", Settings::kMinGamepadDeadZone, Settings::kMaxGamepadDeadZone,
+                s.gamepad_dead_zone);
     return s;
   } catch (const Damaged& d) {
     why = d.why;

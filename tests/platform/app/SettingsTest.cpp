@@ -55,6 +55,8 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   s.effects_volume = 0.25f;
   s.fullscreen = true;
   s.vsync = false;
+  s.gamepad_look_speed = 400.0f;
+  s.gamepad_dead_zone = 0.35f;
   std::string error;
   ASSERT_TRUE(save_settings(file, s, error)) << error;
   EXPECT_EQ(load_settings(file, report), s);
@@ -80,6 +82,7 @@ TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
       {"wrong-type", "{\"fullscreen\": \"yes\"}", "fullscreen", true},
       {"out-of-range", "{\"musicVolume\": 7}", "musicVolume", true},
       {"not-a-number", "{\"fieldOfView\": null}", "fieldOfView", true},
+      {"dead-zone-out-of-range", "{\"gamepadDeadZone\": 0.95}", "gamepadDeadZone", true},
       {"binary", std::string("\x00\xff\x13 garbage", 11), "does not hold settings", false},
       {"notes", "buy milk\ncall the bank\n", "does not hold settings", false},
       {"array", "[1, 2]", "does not hold settings", false},

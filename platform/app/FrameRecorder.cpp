@@ -39,6 +39,7 @@ void FrameRecorder::play(FrameInput& next) {
     recorded.keys = next.keys;
     recorded.look = next.look;
     recorded.walk = next.walk;
+    recorded.weapon_steps = next.weapon_steps;
     recorded.ui = pending_ui_;
     recorded.dump = dump_after_ && dump_;
     if (runtime_.touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_.touch_controls();

@@ -57,6 +57,7 @@ class Game {
   void pause();
   /// Escape or B on the window's screens: one step back, the settings saved as they close.
   void screen_back();
+  void press(Key physical, bool down, bool repeat);
   bool captured() const {
     // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
     return focused_ && !screens_.open() && !runtime_->pointer_visible();

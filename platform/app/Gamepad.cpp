@@ -14,47 +14,33 @@ constexpr float kTriggerRelease = 0.35f;
 // Moving through the window's screens takes a firm push, whatever the play dead zone is.
 constexpr float kMenuDeadZone = 0.5f;
 
-struct ButtonKey {
-  SDL_GameControllerButton button;
-  Key key;
+// The layout in one table: the window's own actions (Pause, the weapon steps) come back as
+// Gamepad::Outcome, every other one presses its game key.
+constexpr SDL_GameControllerAxis kNoAxis = SDL_CONTROLLER_AXIS_INVALID;
+constexpr SDL_GameControllerButton kNoButton = SDL_CONTROLLER_BUTTON_INVALID;
+constexpr PadControl kControls[] = {
+    {kNoButton, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, Action::Fire, "Right trigger"},
+    {kNoButton, SDL_CONTROLLER_AXIS_TRIGGERLEFT, Action::Aim, "Left trigger"},
+    {SDL_CONTROLLER_BUTTON_A, kNoAxis, Action::Jump, "A"},
+    {SDL_CONTROLLER_BUTTON_B, kNoAxis, Action::PickUp, "B"},
+    {SDL_CONTROLLER_BUTTON_X, kNoAxis, Action::Reload, "X"},
+    {SDL_CONTROLLER_BUTTON_Y, kNoAxis, Action::Door, "Y"},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kNoAxis, Action::NextWeapon, "Right shoulder"},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kNoAxis, Action::PreviousWeapon, "Left shoulder"},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, kNoAxis, Action::Grenade, "D-pad up"},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kNoAxis, Action::WeaponMenu, "D-pad left"},
+    {SDL_CONTROLLER_BUTTON_BACK, kNoAxis, Action::Scoreboard, "Back"},
+    {SDL_CONTROLLER_BUTTON_START, kNoAxis, Action::Pause, "Start"},
 };
 
-// The buttons that hold a key the game reads. Start, the shoulders and the screens' own use of
-// A and B are the window's (Gamepad::Outcome).
-constexpr ButtonKey kButtonKeys[] = {
-    {SDL_CONTROLLER_BUTTON_A, Key::Space},   {SDL_CONTROLLER_BUTTON_B, Key::E},
-    {SDL_CONTROLLER_BUTTON_X, Key::R},       {SDL_CONTROLLER_BUTTON_Y, Key::F},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::G}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::B},
-    {SDL_CONTROLLER_BUTTON_BACK, Key::Tab},
-};
-
-// Left trigger, right trigger.
-constexpr SDL_GameControllerAxis kTriggers[2] = {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
-constexpr Key kTriggerKeys[2] = {Key::Mouse1, Key::Mouse0};
+// Left trigger, right trigger: their rows in kControls.
+constexpr const PadControl* kTriggers[2] = {&kControls[1], &kControls[0]};
 
 float axis_value(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
 
 }  // namespace
 
-const std::vector<PadBinding>& pad_bindings() {
-  static const std::vector<PadBinding> kBindings = {
-      {"Left stick", Key::None, "walk"},
-      {"Right stick", Key::None, "look"},
-      {"Right trigger", Key::Mouse0, "fire"},
-      {"Left trigger", Key::Mouse1, "aim, scope"},
-      {"A", Key::Space, "jump"},
-      {"B (held)", Key::E, "pick up"},
-      {"X (held)", Key::R, "reload"},
-      {"Y", Key::F, "open a door"},
-      {"Right shoulder", Key::None, "next weapon"},
-      {"Left shoulder", Key::None, "previous weapon"},
-      {"D-pad up", Key::G, "throw a grenade"},
-      {"D-pad left", Key::B, "weapon menu"},
-      {"Back (held)", Key::Tab, "scoreboard"},
-      {"Start", Key::Escape, "pause"},
-  };
-  return kBindings;
-}
+std::span<const PadControl> pad_controls() { return kControls; }
 
 Gamepad::Gamepad() { initialised_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 
@@ -106,13 +92,19 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
       if (!pad_ || e.cbutton.which != id_) return o;
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
-      if (down && button == SDL_CONTROLLER_BUTTON_START) o.start = true;
+      // B steps back out of the window's screens, whatever it does in play.
       if (down && button == SDL_CONTROLLER_BUTTON_B) o.back = true;
-      if (!playing) return o;
-      if (down && button == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) o.weapon_step = 1;
-      if (down && button == SDL_CONTROLLER_BUTTON_LEFTSHOULDER) o.weapon_step = -1;
-      for (const ButtonKey& b : kButtonKeys) {
-        if (b.button == button) keys.edge(b.key, down, out, KeyEdges::Pad);
+      for (const PadControl& c : kControls) {
+        if (c.button != button) continue;
+        if (c.action == Action::Pause) {
+          o.start = down;
+        } else if (!playing) {
+          // On the window's screens the pad moves through their buttons and presses no key.
+        } else if (c.action == Action::NextWeapon || c.action == Action::PreviousWeapon) {
+          if (down) o.weapon_step = c.action == Action::NextWeapon ? 1 : -1;
+        } else if (const Key key = action_info(c.action).game_key; key != Key::None) {
+          keys.edge(key, down, out, KeyEdges::Pad);
+        }
       }
       return o;
     }
@@ -120,7 +112,7 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
       o.ours = true;
       if (!pad_ || e.caxis.which != id_) return o;
       for (int t = 0; t < 2; ++t) {
-        if (e.caxis.axis != kTriggers[t]) continue;
+        if (e.caxis.axis != kTriggers[t]->trigger) continue;
         const float pull = std::max(0.0f, axis_value(e.caxis.value));
         const bool was = trigger_down_[t];
         if (!was && pull > kTriggerPress)
@@ -129,7 +121,8 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
           trigger_down_[t] = false;
         if (trigger_down_[t] == was) continue;
         // Pulled while a screen was up, the trigger fires nothing; let go, it lets go anyway.
-        if (playing || !trigger_down_[t]) keys.edge(kTriggerKeys[t], trigger_down_[t], out, KeyEdges::Pad);
+        const Key key = action_info(kTriggers[t]->action).game_key;
+        if (playing || !trigger_down_[t]) keys.edge(key, trigger_down_[t], out, KeyEdges::Pad);
       }
       return o;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A gamepad through SDL's game controller API, as a player's hands on the game: its buttons
-// and triggers press the keys the game reads (the same keys as the keyboard and mouse), its
+// and triggers drive the actions the keyboard and mouse drive, pressing the same keys the game
+// reads (input/Actions.h), whatever the player rebound on the keyboard; its
 // left stick walks and its right stick looks. Pads are plugged in and pulled out while the
 // game runs: the first one drives, the next takes over when it goes, and a pad that goes lets
 // go of everything it held.
@@ -17,24 +18,26 @@
 
 #include <SDL.h>
 
-#include <optional>
-#include <string>
+#include <span>
 #include <vector>
 
 #include "app/KeyEdges.h"
+#include "input/Actions.h"
 #include "platform/Keys.h"
 #include "platform/Math.h"
 
 namespace horde {
 
-/// One row of the pad's layout: a button (or a trigger) and the key it holds, for the help page.
-struct PadBinding {
-  const char* control;  // as the pad's face reads: "A", "Right trigger", ...
-  Key key;              // Key::None: it does something of the window's own (see `action`)
-  const char* action;   // in the help page's words
+/// A button or trigger of the pad's layout and the action it drives (the action table's
+/// `gamepad` column names it the same way, for the help page).
+struct PadControl {
+  SDL_GameControllerButton button;  // SDL_CONTROLLER_BUTTON_INVALID for a trigger
+  SDL_GameControllerAxis trigger;   // SDL_CONTROLLER_AXIS_INVALID for a button
+  Action action;
+  const char* name;  // as the help page shows it: "A", "Right trigger", "D-pad up"
 };
 /// Every button and trigger the pad uses, in the order above.
-const std::vector<PadBinding>& pad_bindings();
+std::span<const PadControl> pad_controls();
 
 class Gamepad {
  public:
@@ -46,11 +49,11 @@ class Gamepad {
 
   /// What a pad event asks of the window beyond keys.
   struct Outcome {
-    bool ours = false;       // the event was a pad's (handled here)
-    bool start = false;      // Start went down
-    bool back = false;       // B went down (steps back out of a window screen)
-    int weapon_step = 0;     // +1 next slot, -1 previous (a shoulder went down)
-    bool released = false;   // the driving pad went: its keys were let go
+    bool ours = false;      // the event was a pad's (handled here)
+    bool start = false;     // Start went down
+    bool back = false;      // B went down (steps back out of a window screen)
+    int weapon_step = 0;    // +1 next slot, -1 previous (a shoulder went down)
+    bool released = false;  // the driving pad went: its keys were let go
   };
 
   /// Handles a pad event: plugging in and out, and, while `playing`, the keys its buttons and

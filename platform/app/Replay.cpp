@@ -22,6 +22,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxLine = 64 * 1024;
 constexpr std::size_t kMaxKeys = 256;
+constexpr long long kMaxWeaponSteps = 256;
 constexpr std::size_t kMaxActions = 64;
 constexpr std::size_t kMaxName = 256;
 constexpr float kMaxLook = 10000.0f;
@@ -129,8 +130,8 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       return f;
     }
     for (const auto& [key, value] : j.items()) {
-      if (key != "dt" && key != "keys" && key != "look" && key != "walk" && key != "ui" && key != "dump" && key != "touch" &&
-          key != "settings" && key != "refusedShaders")
+      if (key != "dt" && key != "keys" && key != "look" && key != "walk" && key != "ui" && key != "dump" &&
+          key != "touch" && key != "settings" && key != "refusedShaders" && key != "weaponSteps")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -158,6 +159,13 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       const json& walk = j["walk"];
       if (!walk.is_array() || walk.size() != 2) throw Bad{"\"walk\" is [X, Y]"};
       f.walk = {finite(walk[0], "walk", 1.0f), finite(walk[1], "walk", 1.0f)};
+    }
+    if (j.contains("weaponSteps")) {
+      const json& steps = j["weaponSteps"];
+      if (!steps.is_number_integer() || steps.get<long long>() < -kMaxWeaponSteps ||
+          steps.get<long long>() > kMaxWeaponSteps)
+        throw Bad{"\"weaponSteps\" is a whole number from -256 to 256"};
+      f.weapon_steps = static_cast<int>(steps.get<long long>());
     }
     if (j.contains("ui")) {
       const json& ui = j["ui"];
@@ -215,6 +223,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
   }
   if (f.look != glm::vec2(0.0f)) j["look"] = json::array({f.look.x, f.look.y});
   if (f.walk != glm::vec2(0.0f)) j["walk"] = json::array({f.walk.x, f.walk.y});
+  if (f.weapon_steps != 0) j["weaponSteps"] = f.weapon_steps;
   if (!f.ui.empty()) {
     json ui = json::array();
     for (const UiAction& a : f.ui) ui.push_back(write_action(a));
@@ -428,6 +437,7 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   in.keys = frame.keys;
   in.look = frame.look;
   in.walk = frame.walk;
+  in.weapon_steps = frame.weapon_steps;
   if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
       for (const std::string& file : frame.refused_shaders) render::refuse_shader(file);

@@ -1,10 +1,12 @@
 #include "app/Runtime.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "app/RuntimeQueues.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
+#include "platform/Registry.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
@@ -53,6 +55,28 @@ void Runtime::update_listener() {
   listener_.rotation = camera->object().rotation();
 }
 
+void Runtime::step_weapon_slot(int steps) {
+  if (!scene_ || steps == 0) return;
+  SceneObject* holder = scene_->find_with_tag("Anakontrolcu").try_get();
+  if (!holder) return;
+  for (const auto& b : holder->behaviours()) {
+    const ClassInfo& info = ClassRegistry::instance().info_of(*b);
+    if (info.slot_keys.empty() || !info.selected_slot) continue;
+    const auto& keys = info.slot_keys;
+    const int count = static_cast<int>(keys.size());
+    const auto at = std::find(keys.begin(), keys.end(), info.selected_slot(*b));
+    // With no slot selected yet, the first step forward is the first slot, back the last.
+    const int from = at == keys.end() ? (steps > 0 ? -1 : 0) : static_cast<int>(at - keys.begin());
+    const int to = ((from + steps) % count + count) % count;
+    const Key key = keys[static_cast<std::size_t>(to)];
+    // A slot key the player holds is pressed already; a release would cut their hold short.
+    if (input_.held(key)) return;
+    input_.key_down(key);
+    input_.key_up(key);
+    return;
+  }
+}
+
 void Runtime::frame(const FrameInput& in) {
   in_frame_ = true;
   enter(FramePhase::Input);
@@ -61,6 +85,7 @@ void Runtime::frame(const FrameInput& in) {
     for (const KeyEvent& k : keys) k.down ? input_.key_down(k.key) : input_.key_up(k.key);
   };
   feed(in.keys);
+  step_weapon_slot(in.weapon_steps);
   if (in.before) in.before(*this);
   // On-screen buttons' keys, after the frame's own: the window pressed them before the frame.
   feed(queued_keys_);

@@ -73,6 +73,10 @@ struct FrameInput {
   /// the right, y ahead, each within -1..1; a length of 1 walks at full speed (longer counts
   /// as 1). The window turns a gamepad's left stick into this, past its dead zone.
   glm::vec2 walk{0.0f};
+  /// Weapon slots to step through, after the key edges: +1 the next slot of the level
+  /// controller's slot table, -1 the previous (the mouse wheel, the Next weapon action). The
+  /// runtime presses that slot's key for this frame, as the player would.
+  int weapon_steps = 0;
   /// Acts after the key edges and before the queued calls are delivered: an input script's
   /// place, look, move and call commands, the window's clicks on buttons.
   std::function<void(class Runtime&)> before;
@@ -194,6 +198,8 @@ class Runtime final : public SceneHost {
   std::string apply_ui_action(const UiAction& action);
 
  private:
+  /// Presses, for this frame, the slot key `steps` slots on from the level controller's.
+  void step_weapon_slot(int steps);
   void deliver_calls();
   void apply_touch_layout(bool always);
   void apply_settings_to_sliders();

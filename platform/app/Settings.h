@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/Actions.h"
+
 namespace horde {
 
 struct Settings {
@@ -23,6 +25,8 @@ struct Settings {
   float brightness = 1.0f;      // the picture's brightness, 0.5..2 (the brightness effect)
   float gamepad_look_speed = 180.0f;  // degrees a second the right stick turns at full tilt
   float gamepad_dead_zone = 0.2f;     // share of a stick's travel, from its centre, that does nothing
+  KeyBindings keys;             // which physical key drives each action
+  bool hint_shown = false;      // the first-start hint line has been shown on this installation
 
   static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
 

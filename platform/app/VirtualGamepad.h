@@ -47,7 +47,7 @@ class VirtualGamepad {
 
   int fd_ = -1;
   std::string name_;
-  std::string pending_;  // a line not yet ended
+  std::string pending_;    // a line not yet ended
   bool skipping_ = false;  // inside a line that was too long
   long long line_ = 0;
   SDL_Joystick* joystick_ = nullptr;  // open while attached: the virtual axes are set through it

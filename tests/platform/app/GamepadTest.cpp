@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "app/Gamepad.h"
 #include "app/VirtualGamepad.h"
@@ -22,7 +23,7 @@ TEST(Gamepad, TheDeadZoneIsACircleAndMotionStartsFromNothingAtItsEdge) {
   };
   for (const Case& c : std::vector<Case>{
            {{0.1f, -0.12f}, 0.2f, 0.0f},    // a small tilt moves nothing
-           {{0.15f, 0.15f}, 0.2f, 0.015f},   // each axis inside the zone, the diagonal past it
+           {{0.15f, 0.15f}, 0.2f, 0.015f},  // each axis inside the zone, the diagonal past it
            {{0.21f, 0.0f}, 0.2f, 0.0125f},  // just past the edge: barely
            {{0.0f, -1.0f}, 0.2f, 1.0f},     // full tilt: full
            {{1.0f, 1.0f}, 0.2f, 1.0f},      // a square pad's corner: no faster than full
@@ -33,6 +34,21 @@ TEST(Gamepad, TheDeadZoneIsACircleAndMotionStartsFromNothingAtItsEdge) {
     EXPECT_NEAR(glm::length(out), c.length, 0.005f) << c.stick.x << ", " << c.stick.y;
     if (c.length > 0.0f)
       EXPECT_NEAR(glm::dot(glm::normalize(out), glm::normalize(c.stick)), 1.0f, 1e-5f) << "the direction is kept";
+  }
+}
+
+// The help page reads the pad's controls from the action table: it must name every control
+// the pad's layout has, each for the action the control drives, and no other.
+TEST(Gamepad, TheActionTableNamesEveryControlOfThePadForItsAction) {
+  std::set<std::string> named;
+  for (const PadControl& c : pad_controls()) {
+    EXPECT_EQ(std::string(action_info(c.action).gamepad), c.name) << action_info(c.action).id;
+    named.insert(c.name);
+  }
+  for (const ActionInfo& a : action_table()) {
+    const std::string control = a.gamepad;
+    if (control.empty() || control == "Left stick") continue;  // the stick walks; it is no button
+    EXPECT_TRUE(named.contains(control)) << a.id << " names " << control << ", which the pad does not have";
   }
 }
 
@@ -142,20 +158,22 @@ TEST(Gamepad, BadLinesInTheTestPadsFileAreReportedWithFileAndLineAndSkipped) {
   PadRig rig;
   ASSERT_TRUE(rig.ready());
   ::testing::internal::CaptureStderr();
-  rig.send("press a\n"                          // 1: nothing attached yet
-           "attach\n"                           // 2
-           "axis leftx 2\n"                     // 3: out of range
-           "axis sideways 0\n"                  // 4
-           "push a\n"                           // 5
-           "press banana\n"                     // 6
-           "attach\n"                           // 7: twice
-           + std::string(300, 'x') + "\n"       // 8: too long
-           "axis lefttrigger -0.5\n");         // 9
-  rig.send("press a   # a comment\n");         // 10: fine
+  rig.send(
+      "press a\n"          // 1: nothing attached yet
+      "attach\n"           // 2
+      "axis leftx 2\n"     // 3: out of range
+      "axis sideways 0\n"  // 4
+      "push a\n"           // 5
+      "press banana\n"     // 6
+      "attach\n"           // 7: twice
+      + std::string(300, 'x') +
+      "\n"                              // 8: too long
+      "axis lefttrigger -0.5\n");       // 9
+  rig.send("press a   # a comment\n");  // 10: fine
   const std::string said = ::testing::internal::GetCapturedStderr();
   for (const char* where : {":1: no virtual gamepad", ":3: 'leftx' goes from -1 to 1", ":4: unknown axis",
-                            ":5: unknown command", ":6: unknown button", ":7: the virtual gamepad is already attached", ":8: longer than",
-                            ":9: 'lefttrigger' goes from 0 to 1"}) {
+                            ":5: unknown command", ":6: unknown button", ":7: the virtual gamepad is already attached",
+                            ":8: longer than", ":9: 'lefttrigger' goes from 0 to 1"}) {
     EXPECT_NE(said.find(where), std::string::npos) << where << " in:\n" << said;
   }
   EXPECT_EQ(said.find(":10:"), std::string::npos) << said;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace horde::text {
 
@@ -109,16 +111,17 @@ bool equal_nocase(std::string_view a, std::string_view b) {
          });
 }
 
-bool portable_parse_float(std::string_view text, float& out) {
+template <class T>
+bool portable_parse(std::string_view text, T& out) {
   std::string_view body = text;
   const bool negative = !body.empty() && body.front() == '-';
   if (negative) body.remove_prefix(1);
   if (equal_nocase(body, "inf") || equal_nocase(body, "infinity")) {
-    out = negative ? -INFINITY : INFINITY;
+    out = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     return true;
   }
   if (equal_nocase(body, "nan")) {
-    out = negative ? -NAN : NAN;
+    out = negative ? -std::numeric_limits<T>::quiet_NaN() : std::numeric_limits<T>::quiet_NaN();
     return true;
   }
   // digits [. digits] [e [+-] digits], with at least one digit before the exponent
@@ -142,9 +145,9 @@ bool portable_parse_float(std::string_view text, float& out) {
   if (i != body.size()) return false;
   const std::string copy(text);
   errno = 0;
-  const float value = std::strtof(copy.c_str(), nullptr);
+  const T value = std::is_same_v<T, float> ? std::strtof(copy.c_str(), nullptr) : std::strtod(copy.c_str(), nullptr);
   // Out of range both ways: too large, or so small that it reads as zero.
-  if (errno == ERANGE && (std::isinf(value) || value == 0.0f)) return false;
+  if (errno == ERANGE && (std::isinf(value) || value == 0)) return false;
   out = value;
   return true;
 }
@@ -162,23 +165,32 @@ std::string float_text(float value) {
   return portable_float_text(value);
 }
 
-bool parse_float(std::string_view text, float& out) {
+namespace {
+
+template <class T>
+bool parse(std::string_view text, T& out) {
   if constexpr (kLibraryHasFloatText) {
 #if defined(__cpp_lib_to_chars)
-    float value = 0.0f;
+    T value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return false;
     out = value;
     return true;
 #endif
   }
-  return portable_parse_float(text, out);
+  return portable_parse(text, out);
 }
+
+}  // namespace
+
+bool parse_float(std::string_view text, float& out) { return parse(text, out); }
+bool parse_double(std::string_view text, double& out) { return parse(text, out); }
 
 namespace detail {
 // For the test that holds the portable forms to the library's on a build that has both.
 std::string portable_float_text_for_test(float value) { return portable_float_text(value); }
-bool portable_parse_float_for_test(std::string_view text, float& out) { return portable_parse_float(text, out); }
+bool portable_parse_float_for_test(std::string_view text, float& out) { return portable_parse(text, out); }
+bool portable_parse_double_for_test(std::string_view text, double& out) { return portable_parse(text, out); }
 }  // namespace detail
 
 }  // namespace horde::text

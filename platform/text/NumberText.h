@@ -17,5 +17,7 @@ std::string float_text(float value);
 /// '+', no hexadecimal. False, with `out` unchanged, on anything else or a finite text out of
 /// the float's range.
 bool parse_float(std::string_view text, float& out);
+/// The same for a double.
+bool parse_double(std::string_view text, double& out);
 
 }  // namespace horde::text

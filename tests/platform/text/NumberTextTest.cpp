@@ -16,11 +16,13 @@
 namespace horde::text::detail {
 std::string portable_float_text_for_test(float value);
 bool portable_parse_float_for_test(std::string_view text, float& out);
+bool portable_parse_double_for_test(std::string_view text, double& out);
 }  // namespace horde::text::detail
 
 namespace {
 
 using horde::text::detail::portable_float_text_for_test;
+using horde::text::detail::portable_parse_double_for_test;
 using horde::text::detail::portable_parse_float_for_test;
 
 std::string library_text(float v) {
@@ -68,7 +70,7 @@ TEST(NumberText, PortableTextMatchesTheLibraryOnEveryKindOfFloat) {
 TEST(NumberText, PortableReadingAcceptsAndRefusesWhatTheLibraryDoes) {
   const char* texts[] = {"0", "-0", "1", "1.", ".5", "-.5", "0.016667", "1e10", "1E-3", "2.5e+2", "1e", "1e+",
                          "e5", ".", "-", "", "+1", " 1", "1 ", "0x10", "1.5.2", "inf", "-INF", "Infinity",
-                         "nan", "NaN", "infx", "1e39", "-1e39", "1e-50", "1e-40", "1e-45", "0e-50", "0.0000", "3.4028235e38", "12abc", "--1"};
+                         "nan", "NaN", "infx", "1e39", "-1e39", "1e-50", "1e-40", "1e-320", "1e-400", "1e308", "1e309", "300", "1e-45", "0e-50", "0.0000", "3.4028235e38", "12abc", "--1"};
   for (const char* t : texts) {
     float library = 7.0f, portable = 7.0f;
     const std::string_view s(t);
@@ -81,6 +83,12 @@ TEST(NumberText, PortableReadingAcceptsAndRefusesWhatTheLibraryDoes) {
           << "'" << t << "': " << library << " vs " << portable;
     }
     if (!portable_ok) EXPECT_EQ(portable, 7.0f) << "'" << t << "' changed the value it refused";
+
+    double library_d = 7.0, portable_d = 7.0;
+    const auto [end_d, ec_d] = std::from_chars(s.data(), s.data() + s.size(), library_d);
+    const bool library_d_ok = ec_d == std::errc() && end_d == s.data() + s.size();
+    EXPECT_EQ(portable_parse_double_for_test(s, portable_d), library_d_ok) << "'" << t << "' as a double";
+    if (library_d_ok && !std::isnan(library_d)) EXPECT_EQ(portable_d, library_d) << "'" << t << "' as a double";
   }
 }
 

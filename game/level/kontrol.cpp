@@ -1,19 +1,10 @@
 #include "level/kontrol.h"
 
-#include <array>
-
 #include "platform/Physics.h"
 
 namespace horde {
 
 HORDE_REGISTER(kontrol);
-
-namespace {
-
-// Slot keys in the order they are tried; the position of a key is its entry of `silahlar`.
-constexpr std::array<Key, 6> kSlotKeys = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
-
-}  // namespace
 
 void kontrol::on_update() {
   const Input& keys = input();

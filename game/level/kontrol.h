@@ -4,6 +4,7 @@
 // their labels, game over, and the operations the level's buttons call. The steps it shares with
 // kontrol2 are in LevelRules.h.
 
+#include <array>
 #include <cstdint>
 
 #include "level/LevelRules.h"
@@ -52,8 +53,12 @@ class kontrol : public LevelRules<kontrol> {
   void AnaMenu();
   void Restartla2();
 
+  // Slot keys in the order they are tried; the position of a key is its entry of `silahlar`.
+  static constexpr std::array<Key, 6> kSlotKeys = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
+
   static void describe(ClassBuilder<kontrol>& c) {
     c.field("qor", &kontrol::qor);
+    c.weapon_slots(&kontrol::qor, kSlotKeys);
     c.heading("Silah Ayarlari")
         .field("silahlar", &kontrol::silahlar)
         .field("Silah_degisim", &kontrol::Silah_degisim)

@@ -1,17 +1,8 @@
 #include "level/kontrol2.h"
 
-#include <array>
-
 namespace horde {
 
 HORDE_REGISTER(kontrol2);
-
-namespace {
-
-// Five slots: key 5 has no meaning here.
-constexpr std::array<Key, 5> kSlotKeys = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4};
-
-}  // namespace
 
 // No weapon menu (B), no doors (F), and key 0 last: a weapon switch in the same frame is applied
 // before the winner screen toggles.

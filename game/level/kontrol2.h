@@ -3,6 +3,7 @@
 // the laser gun's damage value. It reads key 0 last, and its main-menu operation frees the mouse
 // pointer. The steps it shares with kontrol are in LevelRules.h.
 
+#include <array>
 #include <cstdint>
 
 #include "level/LevelRules.h"
@@ -47,8 +48,12 @@ class kontrol2 : public LevelRules<kontrol2> {
   /// Time scale 1, the mouse pointer shown, the main menu.
   void AnaMenu();
 
+  // Five slots: key 5 has no meaning here. The position of a key is its entry of `silahlar`.
+  static constexpr std::array<Key, 5> kSlotKeys = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4};
+
   static void describe(ClassBuilder<kontrol2>& c) {
     c.field("qor", &kontrol2::qor);
+    c.weapon_slots(&kontrol2::qor, kSlotKeys);
     c.heading("Silah Ayarlari")
         .field("silahlar", &kontrol2::silahlar)
         .field("Silah_degisim", &kontrol2::Silah_degisim)

@@ -38,6 +38,7 @@ void FrameRecorder::play(FrameInput& next) {
     recorded.dt = next.dt;
     recorded.keys = next.keys;
     recorded.look = next.look;
+    recorded.weapon_steps = next.weapon_steps;
     recorded.ui = pending_ui_;
     recorded.dump = dump_after_ && dump_;
     if (runtime_.touch_controls() != touch_recorded_) recorded.touch = touch_recorded_ = runtime_.touch_controls();

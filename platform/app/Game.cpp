@@ -45,38 +45,51 @@ int Game::end(std::string& error) {
 }
 
 void Game::key(SDL_Keycode code, bool down, bool repeat) {
-  if (code == SDLK_F11) {
-    if (down && !repeat) {
-      settings_.settings().fullscreen = !settings_.settings().fullscreen;
-      apply_settings();
-      settings_.save();
-    }
-    return;
-  }
-  if (code == SDLK_F9) {
-    if (!down || repeat) return;
-    if (!screens_.open()) {
-      recorder_.ask_dump();
+  if (auto k = key_of(code)) press(*k, down, repeat);
+}
+
+// A physical key or mouse button: the player's bindings say which action it drives.
+void Game::press(Key physical, bool down, bool repeat) {
+  const auto action = settings_.settings().keys.action_of(physical);
+  if (!action) return;
+  switch (*action) {
+    case Action::Fullscreen:
+      if (down && !repeat) {
+        settings_.settings().fullscreen = !settings_.settings().fullscreen;
+        apply_settings();
+        settings_.save();
+      }
       return;
-    }
-    // No frame runs while a screen is up: the dump is taken now, as the player sees it.
-    recorder_.dump_now();
-    return;
-  }
-  if (code == SDLK_ESCAPE && (captured() || screens_.open())) {
-    // The game never sees this Escape: it pauses play or steps back out of the screens.
-    if (!down || repeat) return;
-    if (!screens_.open()) {
-      keys_.release_held(next_.keys);
-      screens_.show(SettingsScreen::Page::Pause);
-    } else if (screens_.back().settings_closed) {
-      settings_.save();
-    }
-    apply_pointer();
-    return;
+    case Action::Dump:
+      if (!down || repeat) return;
+      if (!screens_.open()) {
+        recorder_.ask_dump();
+        return;
+      }
+      // No frame runs while a screen is up: the dump is taken now, as the player sees it.
+      recorder_.dump_now();
+      return;
+    case Action::Pause:
+      // The game never sees this key: it pauses play or steps back out of the screens.
+      if (!down || repeat || !(captured() || screens_.open())) return;
+      if (!screens_.open()) {
+        keys_.release_held(next_.keys);
+        screens_.show(SettingsScreen::Page::Pause);
+      } else if (screens_.back().settings_closed) {
+        settings_.save();
+      }
+      apply_pointer();
+      return;
+    case Action::NextWeapon:
+    case Action::PreviousWeapon:
+      if (down && !repeat && !screens_.open()) next_.weapon_steps += *action == Action::NextWeapon ? 1 : -1;
+      return;
+    default:
+      break;
   }
   if (repeat || screens_.open()) return;
-  if (auto k = key_of(code)) keys_.edge(*k, down, next_.keys);
+  const Key game = action_info(*action).game_key;
+  if (game != Key::None) keys_.edge(game, down, next_.keys);
 }
 
 void Game::take_events() {
@@ -113,12 +126,19 @@ void Game::handle(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (pointer_.captured()) {
-        if (auto k = button_of(e.button.button)) keys_.edge(*k, down, next_.keys);
+        if (auto k = button_of(e.button.button)) press(*k, down, false);
       } else if (e.button.button == SDL_BUTTON_LEFT) {
         pointer_.move_to(PointerCapture::to_pixels(context_->window(), context_->drawable_size(),
                                                    static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         pointer_.change(down);
       }
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || !pointer_.captured()) break;
+      // Away from the player (up) is the previous weapon, towards (down) the next.
+      const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+      next_.weapon_steps += notches;
       break;
     }
     case SDL_FINGERDOWN:

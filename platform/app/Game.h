@@ -50,6 +50,7 @@ class Game {
  private:
   void handle(const SDL_Event& e);
   void key(SDL_Keycode code, bool down, bool repeat);
+  void press(Key physical, bool down, bool repeat);
   bool captured() const {
     // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
     return focused_ && !screens_.open() && !runtime_->pointer_visible();

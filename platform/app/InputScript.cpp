@@ -15,6 +15,8 @@ namespace horde {
 
 namespace {
 
+constexpr long long kMaxWheelSteps = 256;
+
 // Finite only: from_chars reads "nan" and "inf", which would reach the player's pose.
 bool parse_float(const std::string& s, float& out) {
   const char* end = s.data() + s.size();
@@ -109,6 +111,12 @@ std::optional<InputScript> parse_script(const std::string& text, long long frame
       } else if (op->takes_int) {
         return fail(c.class_name + "." + c.operation + " takes an integer argument");
       }
+    } else if (verb == "wheel") {
+      long long v = 0;
+      if (!want(4) || !parse_long(w[3], v) || v == 0 || v < -kMaxWheelSteps || v > kMaxWheelSteps)
+        return fail("wheel takes a whole number of weapon steps, -256 to 256 and not 0");
+      c.kind = ScriptCommand::Kind::Wheel;
+      c.argument = static_cast<int>(v);
     } else if (verb == "dump") {
       if (!want(3)) return fail("dump takes nothing");
       c.kind = ScriptCommand::Kind::Dump;
@@ -134,6 +142,7 @@ void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::stri
     switch (c.kind) {
       case ScriptCommand::Kind::Down:
       case ScriptCommand::Kind::Up:
+      case ScriptCommand::Kind::Wheel:
       case ScriptCommand::Kind::Dump:
         break;
       case ScriptCommand::Kind::Place:
@@ -195,11 +204,14 @@ void act(const std::vector<ScriptCommand>& commands, Runtime& runtime, std::stri
 
 FrameInput script_frame(const std::vector<ScriptCommand>& commands, float dt, std::string& warning) {
   FrameInput in(dt);
+  long long steps = 0;
   for (const auto& c : commands) {
     if (c.kind == ScriptCommand::Kind::Down || c.kind == ScriptCommand::Kind::Up) {
       in.keys.push_back({c.key, c.kind == ScriptCommand::Kind::Down});
     }
+    if (c.kind == ScriptCommand::Kind::Wheel) steps += *c.argument;
   }
+  in.weapon_steps = static_cast<int>(std::clamp(steps, -kMaxWheelSteps, kMaxWheelSteps));
   in.before = [&commands, &warning](Runtime& runtime) { act(commands, runtime, warning); };
   return in;
 }

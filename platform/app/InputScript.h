@@ -3,6 +3,7 @@
 //   at F down KEY | at F up KEY | at F tap KEY
 //   at F place X Y Z | at F look DX DY DZ | at F move NAME X Y Z
 //   at F call NAME CLASS.OPERATION [INT]
+//   at F wheel N        (N weapon slots on, as the mouse wheel steps them: + next, - previous)
 //   at F dump
 // Frames count from 1. Commands act at the start of their frame; a dump is written after it.
 
@@ -18,14 +19,14 @@
 namespace horde {
 
 struct ScriptCommand {
-  enum class Kind { Down, Up, Place, Look, Move, Call, Dump } kind;
+  enum class Kind { Down, Up, Place, Look, Move, Call, Wheel, Dump } kind;
   int line = 0;
   Key key = Key::None;
   Vec3 vector{0.0f};
   std::string name;
   std::string class_name;
   std::string operation;
-  std::optional<int> argument;
+  std::optional<int> argument;  // a call's; a wheel's steps
 };
 
 struct InputScript {

@@ -22,6 +22,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxLine = 64 * 1024;
 constexpr std::size_t kMaxKeys = 256;
+constexpr long long kMaxWeaponSteps = 256;
 constexpr std::size_t kMaxActions = 64;
 constexpr std::size_t kMaxName = 256;
 constexpr float kMaxLook = 10000.0f;
@@ -130,7 +131,7 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     }
     for (const auto& [key, value] : j.items()) {
       if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
-          key != "settings" && key != "refusedShaders")
+          key != "settings" && key != "refusedShaders" && key != "weaponSteps")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -153,6 +154,13 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       const json& look = j["look"];
       if (!look.is_array() || look.size() != 2) throw Bad{"\"look\" is [DX, DY]"};
       f.look = {finite(look[0], "look", kMaxLook), finite(look[1], "look", kMaxLook)};
+    }
+    if (j.contains("weaponSteps")) {
+      const json& steps = j["weaponSteps"];
+      if (!steps.is_number_integer() || steps.get<long long>() < -kMaxWeaponSteps ||
+          steps.get<long long>() > kMaxWeaponSteps)
+        throw Bad{"\"weaponSteps\" is a whole number from -256 to 256"};
+      f.weapon_steps = static_cast<int>(steps.get<long long>());
     }
     if (j.contains("ui")) {
       const json& ui = j["ui"];
@@ -209,6 +217,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
     j["keys"] = std::move(keys);
   }
   if (f.look != glm::vec2(0.0f)) j["look"] = json::array({f.look.x, f.look.y});
+  if (f.weapon_steps != 0) j["weaponSteps"] = f.weapon_steps;
   if (!f.ui.empty()) {
     json ui = json::array();
     for (const UiAction& a : f.ui) ui.push_back(write_action(a));
@@ -421,6 +430,7 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
+  in.weapon_steps = frame.weapon_steps;
   if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {
       for (const std::string& file : frame.refused_shaders) render::refuse_shader(file);

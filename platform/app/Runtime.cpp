@@ -1,10 +1,13 @@
 #include "app/Runtime.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "app/RuntimeQueues.h"
 #include "audio/AudioDevice.h"
 #include "platform/Camera.h"
+#include "platform/Registry.h"
 #include "platform/SceneObject.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
@@ -42,6 +45,19 @@ Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
   return controller_.walk(*scene_, body, displacement);
 }
 
+LevelRecord Runtime::record_run(int build_index, std::int32_t score, float seconds) {
+  std::string error;
+  const LevelRecord before = records_.enter(build_index, score, seconds, error);
+  if (!error.empty()) std::fprintf(stderr, "horde: records not saved: %s\n", error.c_str());
+  return before;
+}
+
+Difficulty Runtime::difficulty() const {
+  const auto value = setting("difficulty");
+  if (!value || !(*value >= 0.0f)) return Difficulty::Normal;
+  return *value < 0.5f ? Difficulty::Easy : *value < 1.5f ? Difficulty::Normal : Difficulty::Hard;
+}
+
 void Runtime::update_listener() {
   listener_ = {};
   if (!scene_) return;
@@ -53,6 +69,28 @@ void Runtime::update_listener() {
   listener_.rotation = camera->object().rotation();
 }
 
+void Runtime::step_weapon_slot(int steps) {
+  if (!scene_ || steps == 0) return;
+  SceneObject* holder = scene_->find_with_tag("Anakontrolcu").try_get();
+  if (!holder) return;
+  for (const auto& b : holder->behaviours()) {
+    const ClassInfo& info = ClassRegistry::instance().info_of(*b);
+    if (info.slot_keys.empty() || !info.selected_slot) continue;
+    const auto& keys = info.slot_keys;
+    const int count = static_cast<int>(keys.size());
+    const auto at = std::find(keys.begin(), keys.end(), info.selected_slot(*b));
+    // With no slot selected yet, the first step forward is the first slot, back the last.
+    const int from = at == keys.end() ? (steps > 0 ? -1 : 0) : static_cast<int>(at - keys.begin());
+    const int to = ((from + steps) % count + count) % count;
+    const Key key = keys[static_cast<std::size_t>(to)];
+    // A slot key the player holds is pressed already; a release would cut their hold short.
+    if (input_.held(key)) return;
+    input_.key_down(key);
+    input_.key_up(key);
+    return;
+  }
+}
+
 void Runtime::frame(const FrameInput& in) {
   in_frame_ = true;
   enter(FramePhase::Input);
@@ -61,6 +99,7 @@ void Runtime::frame(const FrameInput& in) {
     for (const KeyEvent& k : keys) k.down ? input_.key_down(k.key) : input_.key_up(k.key);
   };
   feed(in.keys);
+  step_weapon_slot(in.weapon_steps);
   if (in.before) in.before(*this);
   // On-screen buttons' keys, after the frame's own: the window pressed them before the frame.
   feed(queued_keys_);

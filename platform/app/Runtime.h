@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/FirstPersonController.h"
+#include "app/Records.h"
 #include "audio/Placement.h"
 #include "input/InputFeed.h"
 #include "platform/Graphics.h"
@@ -69,6 +70,10 @@ struct FrameInput {
   /// How far the player looks this frame, in degrees: x turns right, y pitches up. The window
   /// turns mouse motion into this with the player's sensitivity and invert setting.
   glm::vec2 look{0.0f};
+  /// Weapon slots to step through, after the key edges: +1 the next slot of the level
+  /// controller's slot table, -1 the previous (the mouse wheel, the Next weapon action). The
+  /// runtime presses that slot's key for this frame, as the player would.
+  int weapon_steps = 0;
   /// Acts after the key edges and before the queued calls are delivered: an input script's
   /// place, look, move and call commands, the window's clicks on buttons.
   std::function<void(class Runtime&)> before;
@@ -118,6 +123,15 @@ class Runtime final : public SceneHost {
   /// Object ids and effect seeds, per runtime so that two runtimes in one process agree on what
   /// a seed gives.
   SceneNumbering& numbering() override { return numbering_; }
+
+  // The player's records and difficulty ----------------------------------------------------------
+  /// The records runs are entered into (by default kept in memory only).
+  void set_records(RecordsBook records) { records_ = std::move(records); }
+  const RecordsBook& records() const { return records_; }
+  /// Enters a run into the records and saves them; a failed save is reported on stderr.
+  LevelRecord record_run(int build_index, std::int32_t score, float seconds) override;
+  /// The shared setting "difficulty" (0 Easy, 1 Normal, 2 Hard), so that a replay keeps it.
+  Difficulty difficulty() const override;
 
   // Scene loading and application control -----------------------------------------------------
   /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
@@ -190,6 +204,8 @@ class Runtime final : public SceneHost {
   std::string apply_ui_action(const UiAction& action);
 
  private:
+  /// Presses, for this frame, the slot key `steps` slots on from the level controller's.
+  void step_weapon_slot(int steps);
   void deliver_calls();
   void apply_touch_layout(bool always);
   void apply_settings_to_sliders();
@@ -230,6 +246,7 @@ class Runtime final : public SceneHost {
   audio::Listener listener_;
   std::function<void(const UiAction&)> ui_listener_;
   SceneNumbering numbering_;
+  RecordsBook records_;
   std::function<void(FramePhase)> phase_hook_;
 };
 

@@ -48,6 +48,46 @@ void read_flag(const json& j, const char* key, bool& out) {
   out = j[key].get<bool>();
 }
 
+// Only the keys that differ from the defaults are written, so a later version's new defaults
+// reach a player who never changed them.
+json keys_to_json(const KeyBindings& keys) {
+  json j = json::object();
+  const KeyBindings defaults;
+  for (const ActionInfo& a : action_table()) {
+    if (a.rebindable && keys.key(a.action) != defaults.key(a.action)) j[a.id] = key_name(keys.key(a.action));
+  }
+  return j;
+}
+
+// The keys object holds action names and key names as input scripts write them; an unknown
+// one, or a key given to two actions, is a damaged file like any bad value.
+void read_keys(const json& j, KeyBindings& out) {
+  if (!j.contains("keys")) return;
+  const json& keys = j["keys"];
+  if (!keys.is_object()) throw Damaged{"\"keys\" is not an object of action names and keys"};
+  KeyBindings bindings;
+  // Two passes: the file's keys first leave their defaults' places, so that a swap of two
+  // actions' keys reads back as written.
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    const auto action = action_named(it.key());
+    if (!action) throw Damaged{"\"keys\" has an unknown action \"" + it.key() + "\""};
+    if (!action_info(*action).rebindable) throw Damaged{"\"keys\": \"" + it.key() + "\" keeps its key"};
+    if (!it->is_string()) throw Damaged{"\"keys\": \"" + it.key() + "\" is not a key name"};
+    const auto key = parse_key(it->get<std::string>());
+    if (!key) throw Damaged{"\"keys\": \"" + it.key() + "\" names an unknown key \"" + it->get<std::string>() + "\""};
+    bindings.bind(*action, Key::None);
+  }
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    const Action action = *action_named(it.key());
+    const Key key = *parse_key(it->get<std::string>());
+    if (const auto refused = bindings.bind(action, key)) {
+      throw Damaged{"\"keys\": \"" + it.key() + "\" takes " + it->get<std::string>() + ", which " +
+                    action_info(refused->holder).id + " has"};
+    }
+  }
+  out = bindings;
+}
+
 json to_json(const Settings& s) {
   return json{{"mouseSensitivity", s.mouse_sensitivity},
               {"invertLook", s.invert_look},
@@ -59,7 +99,9 @@ json to_json(const Settings& s) {
               {"fullscreen", s.fullscreen},
               {"vsync", s.vsync},
               {"touchControls", s.touch_controls},
-              {"brightness", s.brightness}};
+              {"brightness", s.brightness},
+              {"keys", keys_to_json(s.keys)},
+              {"hintShown", s.hint_shown}};
 }
 
 }  // namespace
@@ -228,6 +270,8 @@ std::optional<Settings> parse_settings(const std::string& text, std::string& why
     read_flag(j, "vsync", s.vsync);
     read_flag(j, "touchControls", s.touch_controls);
     read_number(j, "brightness", Settings::kMinBrightness, Settings::kMaxBrightness, s.brightness);
+    read_keys(j, s.keys);
+    read_flag(j, "hintShown", s.hint_shown);
     return s;
   } catch (const Damaged& d) {
     why = d.why;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/Actions.h"
+
 namespace horde {
 
 struct Settings {
@@ -21,6 +23,8 @@ struct Settings {
   bool vsync = true;
   bool touch_controls = false;  // show the on-screen touch layout even without a touch screen
   float brightness = 1.0f;      // the picture's brightness, 0.5..2 (the brightness effect)
+  KeyBindings keys;             // which physical key drives each action
+  bool hint_shown = false;      // the first-start hint line has been shown on this installation
 
   static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
 

@@ -19,8 +19,11 @@ namespace horde {
 class Behaviour;
 class Camera;
 class Component;
+class Feedback;
 struct OperationBinding;
+class SceneWatcher;
 class Slider;
+class SoundSource;
 struct UiAction;
 namespace audio {
 class AudioDevice;
@@ -72,6 +75,7 @@ class RunningScene final : public SceneHooks {
   // The hooks, as components reach them through their scene --------------------------------------
   audio::AudioDevice& audio() override;
   const audio::Listener& listener() const override;
+  void sound_played(const SoundSource& source) override;
   void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
   /// Runs the image effects of the view camera for this frame and keeps the passes they drew
   /// for the renderer (headless too, so their state is the same with or without a window).
@@ -99,12 +103,21 @@ class RunningScene final : public SceneHooks {
   void remove_ui_control(Component& c) override { std::erase(ui_controls_, &c); }
   const std::vector<Component*>& ui_controls() const override { return ui_controls_; }
   std::uint64_t pose_epoch() const override { return pose_epoch_; }
+  void ray_met(SceneObject& object) override;
+  void effect_played(const SceneObject& object) override;
+  const FeedbackState* feedback() const override;
+  /// The first Feedback to attach is the scene's; a later one is heeded once it goes.
+  void attach_feedback(Feedback& feedback);
+  void detach_feedback(Feedback& feedback);
   void touch_poses() { ++pose_epoch_; }
 
  private:
   SceneObject& clone_tree(const SceneObject& original, SceneObject* parent,
                           std::vector<std::pair<const SceneObject*, SceneObject*>>& map);
   void destroy(SceneObject& object);
+  /// Calls `hook` on every running watcher, each in its own guard; not again from inside one.
+  template <class F>
+  void tell_watchers(F&& hook);
   void apply_due_removals();
 
   SceneHost* host_;
@@ -112,10 +125,13 @@ class RunningScene final : public SceneHooks {
   bool started_ = false;
   std::vector<std::shared_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
+  std::vector<SceneWatcher*> watchers_;  // the behaviours among them that watch the scene
+  bool telling_watchers_ = false;
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;
   DrawRegistry drawables_;
+  std::vector<Feedback*> feedbacks_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -54,6 +55,10 @@ struct ClassInfo {
   std::function<std::unique_ptr<Behaviour>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  /// A level controller's weapon slot keys in slot order, and the key of the slot selected
+  /// now: the mouse wheel steps through them and the help page lists them. Empty otherwise.
+  std::vector<Key> slot_keys;
+  std::function<Key(const Behaviour&)> selected_slot;
 
   const FieldInfo* field(std::string_view n) const;
   const OperationInfo* operation(std::string_view n) const;
@@ -78,6 +83,13 @@ class ClassBuilder {
   template <class T>
   ClassBuilder& state(std::string_view name, T C::*member) {
     return add(name, member, FieldUse::State);
+  }
+  /// Declares the class a level controller with these weapon slot keys, in slot order, and
+  /// the field that holds the key of the slot selected last.
+  ClassBuilder& weapon_slots(Key C::*selected, std::span<const Key> keys) {
+    info_.slot_keys.assign(keys.begin(), keys.end());
+    info_.selected_slot = [selected](const Behaviour& b) { return static_cast<const C&>(b).*selected; };
+    return *this;
   }
   ClassBuilder& operation(std::string_view name, void (C::*fn)()) {
     info_.operations.push_back({std::string(name), false, [fn](Behaviour& b, int) { (static_cast<C&>(b).*fn)(); }});

@@ -24,6 +24,11 @@ std::filesystem::path fresh(const std::string& name) {
   return dir / "horde" / "settings.json";
 }
 
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(Settings, LivesUnderXdgConfigHomeOrTheHomeConfigDirectory) {
   const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
   const std::string keep = old_xdg ? old_xdg : "";
@@ -55,15 +60,20 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   s.effects_volume = 0.25f;
   s.fullscreen = true;
   s.vsync = false;
+  s.hint_shown = true;
+  // Reload and Pick up swapped, the door moved to the middle button, Next weapon on a key.
+  ASSERT_FALSE(s.keys.bind(Action::Reload, Key::None));
+  ASSERT_FALSE(s.keys.bind(Action::PickUp, Key::R));
+  ASSERT_FALSE(s.keys.bind(Action::Reload, Key::E));
+  ASSERT_FALSE(s.keys.bind(Action::Door, Key::Mouse2));
+  ASSERT_FALSE(s.keys.bind(Action::NextWeapon, Key::F));
   std::string error;
   ASSERT_TRUE(save_settings(file, s, error)) << error;
   EXPECT_EQ(load_settings(file, report), s);
   EXPECT_TRUE(report.empty()) << report;
-}
-
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Only the keys that differ from the defaults are written.
+  EXPECT_EQ(nlohmann::json::parse(contents(file))["keys"],
+            nlohmann::json::parse(R"({"reload": "e", "pickUp": "r", "door": "Mouse2", "nextWeapon": "f"})"));
 }
 
 // A player's hand edit gone wrong is kept aside whole, never overwritten; a file that holds no
@@ -80,6 +90,14 @@ TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
       {"wrong-type", "{\"fullscreen\": \"yes\"}", "fullscreen", true},
       {"out-of-range", "{\"musicVolume\": 7}", "musicVolume", true},
       {"not-a-number", "{\"fieldOfView\": null}", "fieldOfView", true},
+      {"keys-not-object", "{\"keys\": [\"r\"]}", "\"keys\" is not an object", true},
+      {"unknown-action", "{\"keys\": {\"teleport\": \"t\"}}", "unknown action \"teleport\"", true},
+      {"fixed-action", "{\"keys\": {\"pause\": \"p\"}}", "\"pause\" keeps its key", true},
+      {"unknown-key", "{\"keys\": {\"reload\": \"Banana\"}}", "unknown key \"Banana\"", true},
+      {"key-not-text", "{\"keys\": {\"reload\": 114}}", "\"reload\" is not a key name", true},
+      {"key-twice", "{\"keys\": {\"reload\": \"t\", \"door\": \"t\"}}", "which door has", true},
+      {"default-taken", "{\"keys\": {\"door\": \"g\"}}", "which grenade has", true},
+      {"escape-taken", "{\"keys\": {\"jump\": \"Escape\"}}", "which pause has", true},
       {"binary", std::string("\x00\xff\x13 garbage", 11), "does not hold settings", false},
       {"notes", "buy milk\ncall the bank\n", "does not hold settings", false},
       {"array", "[1, 2]", "does not hold settings", false},

@@ -193,6 +193,10 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness,
                                   Settings::kMaxBrightness, "%.2f");
     changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
+    changed |= ImGui::SliderFloat("Gamepad look speed", &settings.gamepad_look_speed, Settings::kMinGamepadLookSpeed,
+                                  Settings::kMaxGamepadLookSpeed, "%.0f deg/s");
+    changed |= ImGui::SliderFloat("Gamepad dead zone", &settings.gamepad_dead_zone, Settings::kMinGamepadDeadZone,
+                                  Settings::kMaxGamepadDeadZone, "%.2f");
     ImGui::PopItemWidth();
     ImGui::Separator();
     if (ImGui::Button("Back", ImVec2(wide * 0.4f, 0))) {

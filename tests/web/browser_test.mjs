@@ -12,7 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { decodePng } from './png.mjs';
-import { openBrowser, serve, waitDump, dumpOf, obj, tapAt, placeRect, readFile } from './browser.mjs';
+import { openBrowser, serve, waitDump, dumpOf, obj, tapAt, placeRect, placeBox, readFile } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [build, out] = process.argv.slice(2);
@@ -73,6 +73,26 @@ function menuButtons(png) {
         if (luma(png.pixel(x, y)) > 170) ++bright;
     return { top: a, bottom: b, lettered: bright > 20 };
   });
+}
+
+// A touch-layout button as a person sees it: its dark panel, with its light label inside.
+function drawnButton(png, box) {
+  const luma = (p) => 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+  let dark = 0, bright = 0, all = 0;
+  for (let y = Math.round(box.y + box.h * 0.1); y < box.y + box.h * 0.9; ++y)
+    for (let x = Math.round(box.x + box.w * 0.1); x < box.x + box.w * 0.9; ++x) {
+      const l = luma(png.pixel(x, y));
+      ++all;
+      if (l < 70) ++dark;
+      if (l > 170) ++bright;
+    }
+  return dark > all * 0.5 && bright > 10;
+}
+
+const settingsFile = '/persist/config/horde/settings.json';
+async function settingsOf(page) {
+  const text = await readFile(page, settingsFile);
+  return text ? JSON.parse(text) : null;
 }
 
 const checks = [];
@@ -142,10 +162,26 @@ try {
     await waitDump(page, (d) => obj(d, 'KelesKalanMermi').components[0].text === '29', 'the magazine label at 29');
     await page.screenshot({ path: path.join(out, 'desktop-shot.png') });
   });
+  await check('settings the game saved are there after a reload', async () => {
+    await page.keyboard.press('F11');  // fullscreen: the game saves its settings at once
+    const bound = Date.now() + (Number(process.env.HORDE_TEST_WAIT) || 240) * 1000;
+    while (!((await settingsOf(page)) || {}).fullscreen) {
+      if (Date.now() > bound) throw new Error('gave up waiting for the settings file to say fullscreen');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    // The page writes the files on to IndexedDB by itself; this waits for it rather than a clock.
+    await page.evaluate(() => new Promise((resolve) => Module.FS.syncfs(false, resolve)));
+    await page.reload();
+    await waitDump(page, (d) => d.scene === 0 && d.frame >= 1, 'the main menu after the reload');
+    const kept = await settingsOf(page);
+    assert.ok(kept && kept.fullscreen === true, `after the reload the settings are ${JSON.stringify(kept)}`);
+  });
   await page.close();
 
   // ---- a phone: 390 x 844 at 3 pixels a point, touch only
-  const phone = await browser.newPage();
+  // Each device in a profile of its own: the desktop's saved settings stay there.
+  const phoneContext = await browser.createBrowserContext();
+  const phone = await phoneContext.newPage();
   await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await check('a phone held upright is told to turn it, and may play on', async () => {
     await phone.goto(`${server.url}/horde.html`);
@@ -182,6 +218,33 @@ try {
                    'the walking finger let go');
   });
   await phone.close();
+
+  // ---- the same phone turned sideways: 844 x 390 (19.5:9), no warning, the layout in its corners
+  const wideContext = await browser.createBrowserContext();
+  const wide = await wideContext.newPage();
+  await wide.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await check('a phone held sideways plays at once with the whole touch layout on screen', async () => {
+    await wide.goto(`${server.url}/horde.html`);
+    await waitDump(wide, (d) => d.scene === 0 && d.frame >= 3, 'the main menu sideways');
+    assert.equal(await wide.$eval('#portrait', (e) => getComputedStyle(e).display), 'none');
+    const wideSize = { x: 844 * 3, y: 390 * 3 };
+    const start = placeRect(buttonRect(sceneFile('menu.json'), 'Start'), wideSize);
+    await tapAt(wide, start.x / 3, start.y / 3);
+    const layout = (d) => obj(d, 'TouchControls').components.find((c) => c.type === 'Canvas').enabled;
+    const seen = await waitDump(wide, (d) => d.scene === 1 && layout(d), 'the first level with the touch layout');
+    await waitDump(wide, (d) => d.frame > seen.frame + 2, 'the layout drawn');
+    const file = path.join(out, 'phone-landscape.png');
+    await wide.screenshot({ path: file });
+    const png = decodePng(fs.readFileSync(file));
+    const touch = sceneFile('touch_controls.json');
+    for (const label of ['W', 'S', 'A', 'D', 'FIRE', 'AIM', 'R', '1', 'TAB']) {
+      const box = placeBox(buttonRect(touch, label), wideSize);
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.w <= wideSize.x && box.y + box.h <= wideSize.y,
+                `${label} lies off the screen`);
+      assert.ok(drawnButton(png, box), `${label} is not drawn where it is pressed`);
+    }
+  });
+  await wide.close();
 
   async function waitReplay(p, ready, what) {
     const bound = Date.now() + (Number(process.env.HORDE_TEST_WAIT) || 240) * 1000;

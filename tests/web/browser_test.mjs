@@ -3,19 +3,23 @@
 // through its exported dump (the JSON the headless runner writes). Every step waits on that
 // state, never on the clock alone, with a generous bound (HORDE_TEST_WAIT seconds, 240).
 //
-//   node tests/web/browser_test.mjs BUILD_DIR OUT_DIR
+//   node tests/web/browser_test.mjs BUILD_DIR OUT_DIR [--desktop HORDE]
 //
-// Leaves its screenshots in OUT_DIR. Exits 1 naming the first check that failed.
+// With --desktop (the desktop build's horde), a game the desktop build recorded is also played
+// back in the browser build and the two ends compared. Leaves its screenshots in OUT_DIR. Exits 1
+// naming the first check that failed.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
 
 import { decodePng } from './png.mjs';
 import { openBrowser, serve, waitDump, dumpOf, obj, tapAt, placeRect, placeBox, readFile } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [build, out] = process.argv.slice(2);
+const [build, out, ...rest] = process.argv.slice(2);
+const desktop = rest[0] === '--desktop' ? rest[1] : null;
 if (!build || !out) {
   console.error('usage: browser_test.mjs BUILD_DIR OUT_DIR');
   process.exit(2);
@@ -255,6 +259,67 @@ try {
       if (Date.now() > bound) throw new Error(`gave up waiting for ${what}`);
       await new Promise((r) => setTimeout(r, 100));
     }
+  }
+
+  if (desktop) {
+    await check('a game recorded on the desktop replays in the browser to the same end', async () => {
+      // The autopilot plays half a minute of the first level on the desktop build and records it.
+      const replay = path.join(out, 'desktop-replay.jsonl'), ends = path.join(out, 'desktop-dump.jsonl');
+      for (const f of [replay, ends]) fs.rmSync(f, { force: true });
+      execFileSync(desktop, ['run', '--scene', '1', '--frames', '1800', '--autopilot', '--record', replay], { stdio: 'ignore' });
+      execFileSync(desktop, ['run', '--replay', replay, '--dump', ends], { stdio: 'ignore' });
+      const want = fs.readFileSync(ends, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+
+      const context = await browser.createBrowserContext();
+      const runner = await context.newPage();
+      const errors = [];
+      runner.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      await runner.evaluateOnNewDocument((text) => {
+        window.hordeTest = { replaceArguments: ['run', '--replay', '/replay.jsonl', '--dump', '/dump.jsonl'],
+                             files: { '/replay.jsonl': text } };
+      }, fs.readFileSync(replay, 'utf8'));
+      await runner.goto(`${server.url}/horde.html`);
+      const bound = Date.now() + (Number(process.env.HORDE_TEST_WAIT) || 240) * 1000;
+      let text = null;
+      while (!(text = await runner.evaluate(() => window.Module && Module.calledRun &&
+                                                    (() => { try { return Module.FS.readFile('/dump.jsonl', { encoding: 'utf8' }); } catch { return null; } })()))) {
+        if (Date.now() > bound) throw new Error(`gave up waiting for the browser's replay dump (${errors.join('; ')})`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      const got = text.trim().split('\n').map((l) => JSON.parse(l));
+      await context.close();
+      fs.writeFileSync(path.join(out, 'browser-replay-dump.jsonl'), text);
+      assert.equal(got.length, want.length, 'a different number of dumps');
+
+      // Everything but the numbers must be the same (scene, labels with score and kills, names,
+      // flags); numbers are compared bit for bit and the largest difference reported.
+      let largest = 0, where = '', numbers = 0, differ = 0, placed = 0, placedAt = '';
+      const walk = (a, b, at) => {
+        if (typeof a === 'number' && typeof b === 'number') {
+          ++numbers;
+          if (a !== b) {
+            ++differ;
+            if (Math.abs(a - b) > largest) { largest = Math.abs(a - b); where = at; }
+            if (/\.position\.\d$/.test(at) && Math.abs(a - b) > placed) { placed = Math.abs(a - b); placedAt = at; }
+          }
+          return;
+        }
+        assert.equal(typeof b, typeof a, `${at}: ${JSON.stringify(a)} on the desktop, ${JSON.stringify(b)} in the browser`);
+        if (a && typeof a === 'object') {
+          assert.deepEqual(Object.keys(b), Object.keys(a), `${at}: different members`);
+          for (const k of Object.keys(a)) walk(a[k], b[k], `${at}.${k}`);
+        } else {
+          assert.equal(b, a, `${at}: ${JSON.stringify(a)} on the desktop, ${JSON.stringify(b)} in the browser`);
+        }
+      };
+      for (let i = 0; i < want.length; ++i) {
+        assert.equal(got[i].scene, want[i].scene, `dump ${i}: another scene`);
+        walk(want[i], got[i], `dump ${i}`);
+      }
+      console.log(differ === 0
+        ? `    numbers: all ${numbers} match bit for bit`
+        : `    numbers: ${differ} of ${numbers} differ, the largest by ${largest} at ${where}; positions by at most ${placed} m (${placedAt})`);
+    });
   }
 } catch (e) {
   failed = true;

@@ -210,7 +210,7 @@ void Game::step() {
 
   if (!screens_.open()) {
     next_.dt = real_dt;
-    if (focused_ && pad_.connected()) {
+    if (pad_.connected() && pad_mode() == PadMode::Play) {
       // The sticks are read once a frame: the right one turns by time, as the mouse by motion.
       const Settings& s = settings_.settings();
       next_.walk = pad_.walk(s.gamepad_dead_zone);

@@ -101,11 +101,12 @@ def main(out_dir):
             comps = []
         add({"name": f"Crate{i}", "position": [(i % 100) - 50, 5 + i // 100, (i // 100) % 100 - 50], "components": comps})
     # The scene's sound: the longest WAV clip, and a synthesised one of the most expensive voice
-    # (noise through a swept filter, with vibrato and tremolo) and the most layers a clip may have.
+    # (a sine, a library call a sample, through a swept filter, with vibrato and tremolo) and the
+    # most layers a clip may have.
     write_wav(os.path.join(out_dir, "long.wav"), WAV_SECONDS, WAV_RATE, 2)
     tiny = 0.001
     voice = SYNTH_SECONDS - (CLIP_LAYERS - 1) * tiny
-    layers = [{"wave": "noise", "freq": 3000, "duration": voice, "vibrato": [5, 1], "tremolo": [3, 0.5],
+    layers = [{"wave": "sine", "freq": 3000, "duration": voice, "vibrato": [5, 1], "tremolo": [3, 0.5],
                "lowpass": 4000, "lowpassEnd": 200}]
     layers += [{"wave": "square", "freq": 440, "duration": tiny, "delay": SYNTH_LENGTH - tiny}] * (CLIP_LAYERS - 1)
     scene = {"name": "largest",

@@ -8,6 +8,7 @@
 // LevelEnemy, so game/level/ needs nothing of game/enemies/ and the two folders do not depend on
 // each other in a loop.
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/Behaviour.h"
@@ -30,6 +31,11 @@ class LevelController : public Behaviour {
   /// MissingReference: a weapon the level cannot arm is a fault of the scene, like any missing
   /// reference, and it ends the step that asked.
   virtual float guc(Guc which) const = 0;
+
+  /// The player's health and the score as they stand, for what reads them beside the rules
+  /// (the run's clock, counters and summary); reading changes nothing.
+  virtual float health_now() const = 0;
+  virtual std::int32_t score_now() const = 0;
 };
 
 /// What the waves ask of an enemy they spawn.

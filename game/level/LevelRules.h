@@ -41,6 +41,9 @@ class LevelRules : public LevelController {
                            " has no such damage value: its level arms no weapon that uses it");
   }
 
+  float health_now() const override { return static_cast<const C&>(*this).saglik; }
+  std::int32_t score_now() const override { return static_cast<const C&>(*this).skor; }
+
   void DarbeAl() override {
     C& c = self();
     c.Hasaral->play();

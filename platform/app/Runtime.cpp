@@ -1,6 +1,7 @@
 #include "app/Runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "app/RuntimeQueues.h"
@@ -42,6 +43,19 @@ Runtime::~Runtime() { scene_.reset(); }
 Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
   if (!scene_ || &body.scene() != scene_.get()) return Vec3(0.0f);
   return controller_.walk(*scene_, body, displacement);
+}
+
+LevelRecord Runtime::record_run(int build_index, std::int32_t score, float seconds) {
+  std::string error;
+  const LevelRecord before = records_.enter(build_index, score, seconds, error);
+  if (!error.empty()) std::fprintf(stderr, "horde: records not saved: %s\n", error.c_str());
+  return before;
+}
+
+Difficulty Runtime::difficulty() const {
+  const auto value = setting("difficulty");
+  if (!value || !(*value >= 0.0f)) return Difficulty::Normal;
+  return *value < 0.5f ? Difficulty::Easy : *value < 1.5f ? Difficulty::Normal : Difficulty::Hard;
 }
 
 void Runtime::update_listener() {

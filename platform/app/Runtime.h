@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/FirstPersonController.h"
+#include "app/Records.h"
 #include "audio/Placement.h"
 #include "input/InputFeed.h"
 #include "platform/Graphics.h"
@@ -122,6 +123,15 @@ class Runtime final : public SceneHost {
   /// Object ids and effect seeds, per runtime so that two runtimes in one process agree on what
   /// a seed gives.
   SceneNumbering& numbering() override { return numbering_; }
+
+  // The player's records and difficulty ----------------------------------------------------------
+  /// The records runs are entered into (by default kept in memory only).
+  void set_records(RecordsBook records) { records_ = std::move(records); }
+  const RecordsBook& records() const { return records_; }
+  /// Enters a run into the records and saves them; a failed save is reported on stderr.
+  LevelRecord record_run(int build_index, std::int32_t score, float seconds) override;
+  /// The shared setting "difficulty" (0 Easy, 1 Normal, 2 Hard), so that a replay keeps it.
+  Difficulty difficulty() const override;
 
   // Scene loading and application control -----------------------------------------------------
   /// Asks for scene `build_index`; the load completes at the end of the frame. A file that
@@ -236,6 +246,7 @@ class Runtime final : public SceneHost {
   audio::Listener listener_;
   std::function<void(const UiAction&)> ui_listener_;
   SceneNumbering numbering_;
+  RecordsBook records_;
   std::function<void(FramePhase)> phase_hook_;
 };
 

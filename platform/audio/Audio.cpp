@@ -20,6 +20,7 @@ void SoundSource::play() {
       clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
             : audio::kNoVoice;
   place();
+  SceneHooks::of(object().scene()).sound_played(*this);
 }
 
 void SoundSource::place() {

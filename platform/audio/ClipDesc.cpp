@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace horde::audio {
 
@@ -118,9 +119,43 @@ class Sweep {
   bool exponential_ = false;
 };
 
+// A sine of a fixed rate, sin(2 pi rate t) at t = i / kSampleRate, stepped by a rotation: a few
+// multiplies per sample where std::sin takes a library call. Every 1024 samples it is put back on
+// the exact value, so the rotation's rounding never adds up.
+class SineOscillator {
+ public:
+  explicit SineOscillator(double rate) : rate_(rate) {
+    const double step = kTwoPi * rate / kSampleRate;
+    step_cos_ = std::cos(step);
+    step_sin_ = std::sin(step);
+  }
+  double value() const { return sin_; }
+  void advance(std::size_t i) {
+    if ((i + 1) % 1024 == 0) {
+      const double angle = kTwoPi * rate_ * (static_cast<double>(i + 1) / kSampleRate);
+      sin_ = std::sin(angle);
+      cos_ = std::cos(angle);
+      return;
+    }
+    const double s = sin_ * step_cos_ + cos_ * step_sin_;
+    cos_ = cos_ * step_cos_ - sin_ * step_sin_;
+    sin_ = s;
+  }
+
+ private:
+  double rate_;
+  double step_cos_, step_sin_;
+  double sin_ = 0.0, cos_ = 1.0;
+};
+
+// The first sample of a tone and how many it sounds.
+std::pair<std::size_t, std::size_t> tone_samples(const Tone& tone) {
+  return {static_cast<std::size_t>(std::llround(tone.start * kSampleRate)),
+          static_cast<std::size_t>(std::llround(tone.length * kSampleRate))};
+}
+
 void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
-  const std::size_t first = static_cast<std::size_t>(std::llround(tone.start * kSampleRate));
-  const std::size_t count = static_cast<std::size_t>(std::llround(tone.length * kSampleRate));
+  const auto [first, count] = tone_samples(tone);
   if (count == 0) return;
   if (mix.size() < first + count) mix.resize(first + count, 0.0f);
 
@@ -132,14 +167,21 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
   const bool filter = tone.lowpass0 > 0.0;
   // The filter's coefficient takes an exp: once for a fixed cutoff, per sample for a sweep.
   const double fixed_alpha = filter ? 1.0 - std::exp(-kTwoPi * tone.lowpass0 / kSampleRate) : 0.0;
+  const bool vibrato = tone.vibrato.rate > 0.0f, tremolo = tone.tremolo.rate > 0.0f;
+  SineOscillator vibrato_wave(tone.vibrato.rate), tremolo_wave(tone.tremolo.rate);
+  const double vibrato_depth = tone.vibrato.depth, tremolo_depth = tone.tremolo.depth;
 
   double phase = 0.0;
   double held = noise.next();
   double filtered = 0.0;
+  float* out = mix.data() + first;
   for (std::size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     double f = pitch.value();
-    if (tone.vibrato.rate > 0.0f) f *= std::exp2(tone.vibrato.depth * std::sin(kTwoPi * tone.vibrato.rate * t) / 12.0);
+    if (vibrato) {
+      f *= std::exp2(vibrato_depth * vibrato_wave.value() / 12.0);
+      vibrato_wave.advance(i);
+    }
 
     double x;
     if (tone.waveform == Waveform::Noise) {
@@ -160,9 +202,11 @@ void render(const Tone& tone, std::vector<float>& mix, NoiseSource& noise) {
       x = filtered;
     }
     double gain = tone.volume * envelope.level(t);
-    if (tone.tremolo.rate > 0.0f)
-      gain *= 1.0 - tone.tremolo.depth * (0.5 + 0.5 * std::sin(kTwoPi * tone.tremolo.rate * t));
-    mix[first + i] += static_cast<float>(x * gain);
+    if (tremolo) {
+      gain *= 1.0 - tremolo_depth * (0.5 + 0.5 * tremolo_wave.value());
+      tremolo_wave.advance(i);
+    }
+    out[i] += static_cast<float>(x * gain);
     pitch.advance(i);
     cutoff.advance(i);
   }
@@ -290,15 +334,14 @@ SynthesisCost synthesis_cost(const ClipDesc& desc) {
   return cost;
 }
 
-Clip synthesise(const ClipDesc& desc) {
-  Clip clip;
-  clip.loop = desc.loop;
-  if (!validate(desc).empty()) return clip;
+namespace {
 
-  std::vector<float> mix;
+// Every sounding tone of a valid description in the order they are mixed, with the index of the
+// voice (layer or track) each belongs to: a voice's noise runs on across its notes. Returns where
+// the music ends, rests included.
+template <class F>
+std::size_t for_each_tone(const ClipDesc& desc, F&& use) {
   std::uint32_t voice = 0;
-  auto noise_for = [&](std::uint32_t index) { return NoiseSource(desc.seed * 0x9E3779B1u + index * 0x85EBCA77u + 1u); };
-
   for (const Layer& l : desc.layers) {
     Tone tone;
     tone.waveform = l.waveform;
@@ -313,14 +356,13 @@ Clip synthesise(const ClipDesc& desc) {
     tone.tremolo = l.tremolo;
     tone.lowpass0 = l.lowpass_start;
     tone.lowpass1 = l.lowpass_end.value_or(l.lowpass_start);
-    NoiseSource noise = noise_for(voice++);
-    render(tone, mix, noise);
+    use(tone, voice++);
   }
 
   const double beat = desc.tracks.empty() ? 0.0 : 60.0 / desc.tempo;
   std::size_t music_end = 0;
   for (const Track& t : desc.tracks) {
-    NoiseSource noise = noise_for(voice++);
+    const std::uint32_t track_voice = voice++;
     double at = 0.0;
     for (const Note& n : t.notes) {
       const double length = n.beats * beat;
@@ -337,14 +379,46 @@ Clip synthesise(const ClipDesc& desc) {
         tone.vibrato = t.vibrato;
         tone.tremolo = t.tremolo;
         tone.lowpass0 = tone.lowpass1 = t.lowpass;
-        render(tone, mix, noise);
+        use(tone, track_voice);
       }
       at += length;
     }
     // Rests and gaps at the end still count: a loop must keep its bar length.
     music_end = std::max(music_end, static_cast<std::size_t>(std::llround(at * kSampleRate)));
   }
-  if (mix.size() < music_end) mix.resize(music_end, 0.0f);
+  return music_end;
+}
+
+std::size_t frames_of(const ClipDesc& desc) {
+  std::size_t frames = 0;
+  const std::size_t music_end = for_each_tone(desc, [&](const Tone& tone, std::uint32_t) {
+    const auto [first, count] = tone_samples(tone);
+    if (count > 0) frames = std::max(frames, first + count);
+  });
+  return std::max(frames, music_end);
+}
+
+}  // namespace
+
+std::size_t synthesised_frames(const ClipDesc& desc) { return validate(desc).empty() ? frames_of(desc) : 0; }
+
+Clip synthesise(const ClipDesc& desc) {
+  Clip clip;
+  clip.loop = desc.loop;
+  if (!validate(desc).empty()) return clip;
+
+  // Sized once: a long clip grown tone by tone would be copied each time it grows.
+  std::vector<float> mix(frames_of(desc), 0.0f);
+  std::uint32_t current = 0;
+  NoiseSource noise(0);
+  auto noise_for = [&](std::uint32_t index) { return NoiseSource(desc.seed * 0x9E3779B1u + index * 0x85EBCA77u + 1u); };
+  bool started = false;
+  for_each_tone(desc, [&](const Tone& tone, std::uint32_t voice) {
+    if (!started || voice != current) noise = noise_for(voice);
+    started = true;
+    current = voice;
+    render(tone, mix, noise);
+  });
 
   float peak = 0.0f;
   for (float& s : mix) {

@@ -104,6 +104,10 @@ struct SynthesisCost {
 };
 SynthesisCost synthesis_cost(const ClipDesc& desc);
 
+/// The sample frames synthesise() makes of a valid description (0 for an invalid one), without
+/// making them.
+std::size_t synthesised_frames(const ClipDesc& desc);
+
 /// The clip a valid description describes (mono, kSampleRate). Louder-than-full-scale mixes
 /// are scaled down as a whole rather than clipped. An invalid description gives an empty clip.
 Clip synthesise(const ClipDesc& desc);

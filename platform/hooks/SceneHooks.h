@@ -15,6 +15,7 @@ namespace horde {
 class Camera;
 class Component;
 class Slider;
+class SoundSource;
 struct OperationBinding;
 struct UiAction;
 namespace audio {
@@ -35,6 +36,8 @@ class SceneHooks : public Scene {
   virtual audio::AudioDevice& audio() = 0;
   /// Where the player hears from this frame.
   virtual const audio::Listener& listener() const = 0;
+  /// A source started playing: told to the scene's watchers (platform/SceneWatcher.h).
+  virtual void sound_played(const SoundSource& source) = 0;
 
   // Buttons, dropdowns, sliders and on-screen keys ------------------------------------------------
   /// Queues a button or dropdown operation for the start of the next frame. Called from outside

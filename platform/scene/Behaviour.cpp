@@ -42,6 +42,10 @@ void Behaviour::reload_scene() const { runtime_of(*object_).reload_scene(); }
 int Behaviour::active_scene_index() const { return runtime_of(*object_).active_scene_index(); }
 void Behaviour::quit() const { runtime_of(*object_).quit(); }
 void Behaviour::set_pointer_visible(bool visible) const { runtime_of(*object_).set_pointer_visible(visible); }
+LevelRecord Behaviour::record_run(std::int32_t score, float seconds) const {
+  return runtime_of(*object_).record_run(active_scene_index(), score, seconds);
+}
+Difficulty Behaviour::difficulty() const { return runtime_of(*object_).difficulty(); }
 Vec3 Behaviour::walk(SceneObject& body, Vec3 displacement) const { return runtime_of(*object_).walk(body, displacement); }
 
 }  // namespace horde

@@ -13,6 +13,7 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
+#include "platform/SceneWatcher.h"
 #include "platform/SceneObject.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
@@ -91,7 +92,29 @@ Ref<SceneObject> RunningScene::find_by_name(std::string_view name) const {
   return {};
 }
 
-void RunningScene::attach_behaviour(Behaviour& behaviour) { behaviours_.push_back(&behaviour); }
+void RunningScene::attach_behaviour(Behaviour& behaviour) {
+  behaviours_.push_back(&behaviour);
+  if (auto* watcher = dynamic_cast<SceneWatcher*>(&behaviour)) watchers_.push_back(watcher);
+}
+
+// Watchers -------------------------------------------------------------------------------------
+
+template <class F>
+void RunningScene::tell_watchers(F&& hook) {
+  // A watcher's own spawns, removals and sounds are not told back: no hook runs inside another.
+  if (watchers_.empty() || telling_watchers_) return;
+  telling_watchers_ = true;
+  const std::size_t count = watchers_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    SceneWatcher* w = watchers_[i];
+    if (w && w->created_ && w->enabled_ && w->object_->active_in_scene_) guarded([&] { hook(*w); });
+  }
+  telling_watchers_ = false;
+}
+
+void RunningScene::sound_played(const SoundSource& source) {
+  tell_watchers([&](SceneWatcher& w) { w.on_sound_played(source); });
+}
 
 void RunningScene::on_active_changed(SceneObject& object, bool active) {
   forget_view_camera();
@@ -159,6 +182,7 @@ SceneObject& RunningScene::spawn(const SceneObject& original, Vec3 position, Qua
     for (auto& c : to->components_) c->on_attach();
   }
   root.refresh_active(true);
+  tell_watchers([&](SceneWatcher& w) { w.on_spawned(original, root); });
   return root;
 }
 
@@ -166,6 +190,7 @@ SceneObject& RunningScene::spawn(const SceneObject& original, Vec3 position, Qua
 
 void RunningScene::remove(SceneObject& object, double delay) {
   if (object.removed_) return;
+  tell_watchers([&](SceneWatcher& w) { w.on_removal_asked(object, delay); });
   if (delay <= 0.0) {
     pending_removals_.push_back(&object);
     return;
@@ -195,8 +220,11 @@ void RunningScene::destroy(SceneObject& object) {
   object.removed_ = true;
   object.refresh_active(false);
   for (auto& c : object.components_) c->on_detach();
-  for (auto& b : object.behaviours_)
+  for (auto& b : object.behaviours_) {
     std::replace(behaviours_.begin(), behaviours_.end(), b.get(), static_cast<Behaviour*>(nullptr));
+    std::replace(watchers_.begin(), watchers_.end(), dynamic_cast<SceneWatcher*>(b.get()),
+                 static_cast<SceneWatcher*>(nullptr));
+  }
   behaviours_dirty_ = true;
   if (object.parent_ && !object.parent_->removed_) std::erase(object.parent_->children_, &object);
 }
@@ -217,6 +245,7 @@ void RunningScene::end_frame() {
   std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->removed_; });
   if (behaviours_dirty_) {
     std::erase(behaviours_, static_cast<Behaviour*>(nullptr));
+    std::erase(watchers_, static_cast<SceneWatcher*>(nullptr));
     behaviours_dirty_ = false;
   }
 }

@@ -20,7 +20,9 @@ class Behaviour;
 class Camera;
 class Component;
 struct OperationBinding;
+class SceneWatcher;
 class Slider;
+class SoundSource;
 struct UiAction;
 namespace audio {
 class AudioDevice;
@@ -72,6 +74,7 @@ class RunningScene final : public SceneHooks {
   // The hooks, as components reach them through their scene --------------------------------------
   audio::AudioDevice& audio() override;
   const audio::Listener& listener() const override;
+  void sound_played(const SoundSource& source) override;
   void queue_call(const OperationBinding& binding, int argument, bool use_argument, bool record = true) override;
   /// Runs the image effects of the view camera for this frame and keeps the passes they drew
   /// for the renderer (headless too, so their state is the same with or without a window).
@@ -105,6 +108,9 @@ class RunningScene final : public SceneHooks {
   SceneObject& clone_tree(const SceneObject& original, SceneObject* parent,
                           std::vector<std::pair<const SceneObject*, SceneObject*>>& map);
   void destroy(SceneObject& object);
+  /// Calls `hook` on every running watcher, each in its own guard; not again from inside one.
+  template <class F>
+  void tell_watchers(F&& hook);
   void apply_due_removals();
 
   SceneHost* host_;
@@ -112,6 +118,8 @@ class RunningScene final : public SceneHooks {
   bool started_ = false;
   std::vector<std::shared_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;
+  std::vector<SceneWatcher*> watchers_;  // the behaviours among them that watch the scene
+  bool telling_watchers_ = false;
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;

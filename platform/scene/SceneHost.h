@@ -7,6 +7,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Math.h"
+#include "platform/Records.h"
 
 namespace horde {
 
@@ -57,6 +58,9 @@ class SceneHost {
   virtual int active_scene_index() const = 0;
   virtual void quit() = 0;
   virtual void set_pointer_visible(bool visible) = 0;
+  /// See Behaviour::record_run and Behaviour::difficulty.
+  virtual LevelRecord record_run(int build_index, std::int32_t score, float seconds) = 0;
+  virtual Difficulty difficulty() const = 0;
   /// See Behaviour::walk.
   virtual Vec3 walk(SceneObject& body, Vec3 displacement) = 0;
 

@@ -11,6 +11,7 @@
 
 #include "platform/Input.h"
 #include "platform/Random.h"
+#include "platform/Records.h"
 #include "platform/Ref.h"
 #include "platform/Routine.h"
 #include "platform/SceneObject.h"
@@ -74,6 +75,14 @@ class Behaviour {
   void quit() const;
   /// Shows or hides the mouse pointer (the window captures a hidden pointer for looking).
   void set_pointer_visible(bool visible) const;
+
+  // The player's records and settings -----------------------------------------------------------
+  /// Enters a finished run of the running level (its score, the seconds survived) into the
+  /// player's records, which are saved at once. Returns the level's records as they stood
+  /// before this run.
+  LevelRecord record_run(std::int32_t score, float seconds) const;
+  /// The difficulty the player chose in the settings (Normal when none was chosen).
+  Difficulty difficulty() const;
 
   // The player's body ----------------------------------------------------------------------------
   /// Walks `body` (the player) by `displacement`, in metres along the world axes, as the keys

@@ -21,7 +21,8 @@ std::vector<std::string> weapon_hud(PlaySession& s) {
     const HudLabel* label = o->find<HudLabel>();
     if (!label || !ui::UiDrawer::shown(*o)) continue;
     const std::string name = o->name();
-    if (name == "HealthCaption" || name == "HealthLabel" || name.rfind("Score", 0) == 0 || name == "SniperCross")
+    if (name == "HealthCaption" || name == "HealthLabel" || name.rfind("Score", 0) == 0 || name == "SniperCross" ||
+        name == "ClockLabel" || name == "KillsLabel")
       continue;  // the rest of the HUD, and the sniper's crosshair
     if (!label->text.empty()) texts.push_back(label->text);
   }

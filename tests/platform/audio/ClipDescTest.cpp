@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace horde::audio {
 namespace {
@@ -95,6 +97,43 @@ TEST(ClipSynthesis, SweepEnvelopeAndDeterminism) {
   ClipDesc other_seed = noisy;
   other_seed.seed = 7;
   EXPECT_NE(synthesise(noisy).samples, synthesise(other_seed).samples);
+}
+
+// Vibrato and tremolo keep their rate and depth to the end of a long clip: their phase must not
+// drift however many samples they run.
+TEST(ClipSynthesis, ModulationsKeepTheirRateToTheEnd) {
+  const float seconds = 40.0f;
+  auto window = [](double at) {
+    const auto centre = static_cast<std::size_t>(at * kSampleRate);
+    return std::pair{centre - kSampleRate / 40, centre + kSampleRate / 40};
+  };
+  auto peak = [](const Clip& c, std::pair<std::size_t, std::size_t> w) {
+    int best = 0;
+    for (std::size_t i = w.first; i < w.second; ++i) best = std::max(best, std::abs(int(c.samples[i])));
+    return best;
+  };
+  // Tremolo at 2 Hz, full depth: silent where its sine peaks (t = k / 2 + 1/8), full level half a
+  // period later.
+  Layer trem = tone(Waveform::Sine, 1000, seconds);
+  trem.tremolo = {2.0f, 1.0f};
+  const Clip level = synthesise(effect({trem}));
+  for (double k : {1.0, 40.0, 78.0}) {
+    SCOPED_TRACE(k);
+    EXPECT_LT(peak(level, window(k / 2 + 0.125)), 2500);
+    EXPECT_GT(peak(level, window(k / 2 + 0.375)), 20000);
+  }
+  // Vibrato at 1 Hz, 12 semitones deep: an octave up at t = k + 1/4, down at t = k + 3/4.
+  Layer vib = tone(Waveform::Sine, 400, seconds);
+  vib.vibrato = {1.0f, 12.0f};
+  const Clip pitch = synthesise(effect({vib}));
+  for (double k : {1.0, 20.0, 38.0}) {
+    SCOPED_TRACE(k);
+    const auto [up_from, up_to] = window(k + 0.25);
+    const auto [down_from, down_to] = window(k + 0.75);
+    // 50 ms windows: about 40 crossings at 800 Hz, 10 at 200 Hz.
+    EXPECT_NEAR(rising_crossings(pitch, up_from, up_to), 39, 3);
+    EXPECT_NEAR(rising_crossings(pitch, down_from, down_to), 10, 2);
+  }
 }
 
 TEST(ClipSynthesis, LoudMixIsScaledNotClipped) {

@@ -330,6 +330,10 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness,
                                   Settings::kMaxBrightness, "%.2f");
     changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
+    changed |= ImGui::SliderFloat("Gamepad look speed", &settings.gamepad_look_speed, Settings::kMinGamepadLookSpeed,
+                                  Settings::kMaxGamepadLookSpeed, "%.0f deg/s");
+    changed |= ImGui::SliderFloat("Gamepad dead zone", &settings.gamepad_dead_zone, Settings::kMinGamepadDeadZone,
+                                  Settings::kMaxGamepadDeadZone, "%.2f");
     ImGui::PopItemWidth();
     if (placed_button("Controls...", controls_button_place(size))) show(Page::Controls);
     if (placed_button("Back", UiDrawer::place(225.0f, 420.0f, 430.0f, 72.0f, 0.5f, 0.5f, size))) {

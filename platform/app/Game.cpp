@@ -284,6 +284,20 @@ void Game::draw(float real_dt) {
     ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
     ui_.draw(*scene, size, real_dt);
   }
+  if (screens_up) {
+    const glm::vec2 stick = pad_.menu_stick();
+    SettingsScreen::PadNavigation nav;
+    nav.connected = pad_.connected();
+    nav.up = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_UP) || stick.y > 0.0f;
+    nav.down = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stick.y < 0.0f;
+    nav.left = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || stick.x < 0.0f;
+    nav.right = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || stick.x > 0.0f;
+    nav.choose = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_A);
+    screens_.set_pad_navigation(nav);
+  } else {
+    screens_.set_pad_navigation({});
+  }
+  pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
                                      pointer_.down(), real_dt, menu_button);
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.

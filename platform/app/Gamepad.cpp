@@ -92,6 +92,7 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
       if (!pad_ || e.cbutton.which != id_) return o;
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
+      if (down && e.cbutton.button < 32) tapped_ |= 1u << e.cbutton.button;
       // B steps back out of the window's screens, whatever it does in play.
       if (down && button == SDL_CONTROLLER_BUTTON_B) o.back = true;
       for (const PadControl& c : kControls) {
@@ -160,8 +161,9 @@ glm::vec2 Gamepad::look(float dead_zone) const {
   return {curved.x, -curved.y};
 }
 
-bool Gamepad::held(SDL_GameControllerButton button) const {
-  return pad_ && SDL_GameControllerGetButton(pad_, button) == 1;
+bool Gamepad::held_or_tapped(SDL_GameControllerButton button) const {
+  if (!pad_ || button < 0 || button >= 32) return false;
+  return SDL_GameControllerGetButton(pad_, button) == 1 || (tapped_ >> button & 1u);
 }
 
 glm::vec2 Gamepad::menu_stick() const {

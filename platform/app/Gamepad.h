@@ -13,11 +13,13 @@
 //   D-pad up  grenade (G)   D-pad left  weapon menu (B)   Back  scoreboard, held (Tab)
 //   Start  the pause screen, open and close
 //
-// On the window's own screens (pause, settings) the pad moves through their buttons instead:
-// D-pad or left stick to move, A to choose, B to step back, Start to play on.
+// On the window's own screens (pause, settings) the pad moves through their controls instead:
+// D-pad or left stick to move, A to choose (held, with left and right, to move a slider), B to
+// step back, Start to play on.
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -68,8 +70,11 @@ class Gamepad {
   /// The right stick past the dead zone, on a curve that keeps small tilts fine: x right,
   /// y up, its length 0..1.
   glm::vec2 look(float dead_zone) const;
-  /// True while `button` is down on the driving pad (for moving through the window's screens).
-  bool held(SDL_GameControllerButton button) const;
+  /// For moving through the window's screens: true while `button` is down on the driving pad,
+  /// or when it went down since the last take_pressed() (a tap between two drawn frames).
+  bool held_or_tapped(SDL_GameControllerButton button) const;
+  /// Forgets the taps, once a drawn frame has seen them.
+  void take_pressed() { tapped_ = 0; }
   /// The left stick's direction on the window's screens, past a generous dead zone.
   glm::vec2 menu_stick() const;
 
@@ -85,6 +90,7 @@ class Gamepad {
   SDL_GameController* pad_ = nullptr;
   SDL_JoystickID id_ = -1;
   bool trigger_down_[2] = {false, false};  // left, right
+  std::uint32_t tapped_ = 0;  // buttons that went down since take_pressed(), by bit
   bool initialised_ = false;
 };
 

@@ -54,6 +54,17 @@ class SettingsScreen {
   static ui::UiDrawer::PixelRect binding_place(Action action, glm::ivec2 size);
   static ui::UiDrawer::PixelRect reset_keys_place(glm::ivec2 size);
 
+  /// A gamepad on these screens, as of this drawn frame: the D-pad or left stick moves from
+  /// control to control (and tweaks a slider), A chooses. Each press counts once even when it
+  /// came and went between two drawn frames.
+  struct PadNavigation {
+    bool connected = false;
+    bool up = false, down = false, left = false, right = false;
+    bool choose = false;
+  };
+  /// What the next draw() takes from the pad.
+  void set_pad_navigation(const PadNavigation& pad) { pad_ = pad; }
+
   Page page() const { return page_; }
   bool open() const { return page_ != Page::None; }
   void show(Page page);
@@ -91,6 +102,7 @@ class SettingsScreen {
   std::optional<Action> capturing_;
   std::string message_;
   std::string hint_;
+  PadNavigation pad_;
 };
 
 }  // namespace horde

@@ -3,7 +3,8 @@
 # after the game started (HORDE_VIRTUAL_GAMEPAD), met by the game through the game controller
 # API as a real pad is. A small tilt inside the dead zone moves nothing; the left stick walks,
 # the right one turns, the right trigger fires; pulled out while walking and firing, the pad
-# leaves nothing held; plugged in again it walks again; Start pauses and plays on. Each step
+# leaves nothing held; plugged in again it walks again; Start pauses, the pad moves a slider
+# of the settings screen, and Start plays on. Each step
 # waits on the game's own dumps (F9). Run under an X server (the test starts one with
 # with_xvfb.sh). Usage: gamepad_window.sh HORDE OUT_DIR
 set -euo pipefail
@@ -77,11 +78,28 @@ moving=$(settled)
 wait_dump "$(moved_from "$moving" 1)" "the pad plugged in again walking the player" >/dev/null
 pad 'axis lefty 0'
 
-# Start pauses (a dump on the pause screen shows the pointer it frees) and Start plays on.
-pad 'press start' 'release start'
+# Start pauses (a dump on the pause screen shows the pointer it frees). No frame runs there,
+# but every pass of the window's loop draws the screen: two dumps after a tap (each taken at
+# a pass's start) mean a drawn frame has seen it.
+tap() {
+  pad "$@"
+  dump_now >/dev/null
+  dump_now >/dev/null
+}
+tap 'press start' 'release start'
 wait_dump '.pointerVisible' "Start opening the pause screen" >"$out/paused.json"
-import -window root "$out/2-pad-paused.png" 2>/dev/null || true
-pad 'press start' 'release start'
+# On the screens the pad moves from control to control: down to Settings, A to open it, A held
+# with right twice to move the first slider (mouse sensitivity) two steps, B back (which
+# saves), Start to play on.
+tap 'press dpdown' 'release dpdown'
+tap 'press a' 'release a'
+tap 'press a'
+tap 'press dpright' 'release dpright'
+tap 'press dpright' 'release dpright'
+tap 'release a'
+import -window root "$out/2-pad-settings.png" 2>/dev/null || true
+tap 'press b' 'release b'
+tap 'press start' 'release start'
 wait_dump '(.pointerVisible | not)' "Start playing on" >/dev/null
 
 kill -TERM $game_pid

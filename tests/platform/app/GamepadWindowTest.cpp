@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "support/CoreRuntime.h"
@@ -79,6 +80,9 @@ TEST(GamepadWindow, AVirtualPadPluggedInWalksLooksFiresAndLeavesNothingHeldWhenP
   ASSERT_NE(magazine, nullptr);
   EXPECT_EQ(magazine->at("components")[0]["text"], "28");
   EXPECT_EQ(only(out / "paused.json")["pointerVisible"], true) << "Start opened the pause screen";
+  // The pad moved the settings screen's first slider two steps, and B saved it as it closed.
+  const auto saved = nlohmann::json::parse(std::ifstream(out / "settings.json"));
+  EXPECT_NEAR(saved["mouseSensitivity"].get<double>(), 0.14, 1e-4) << saved.dump();
 
   // The recording, played back headless, writes the same dumps.
   const auto again = out / "replayed.jsonl";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/enemies/Arena.h"
 #include "level/kontrol.h"
 #include "platform/Audio.h"
+#include "weapons/Alien.h"
 #include "scene/Feedback.h"
 
 namespace horde::testing {
@@ -186,6 +188,26 @@ TEST(Feedback, TheKickSettlesBetweenShotsOfTheFastestWeaponAndLeavesTheAimAlone)
     level.frame();
   }
   EXPECT_GE(shots, 8);
+}
+
+// Impact marks last 6 s, so sustained fire of the fastest weapon at a wall keeps at most
+// 6 / 0.09 of them in the scene, and they do not pile up past that however long it lasts.
+TEST(Feedback, ImpactMarksLastAndTheirNumberIsBoundByTheFastestFireRate) {
+  FirstLevel level;
+  level.tap(static_cast<Key>('2'));
+  level.frames(30);
+  level.obj("Player").set_position({8.0f, 1.0f, 0.0f});
+  level.on<Alien>("Alien").KalanMermi = 100000;  // no reloads: fire at the weapon's full rate
+  const Vec3 aim{0.0f, 0.0f, 1.0f};
+  level.look(aim, {{Key::Mouse0, true}});
+  std::size_t most = 0;
+  for (int i = 0; i < 15 * 60; ++i) {
+    level.look(aim);
+    most = std::max(most, level.copies("ImpactEffect").size());
+  }
+  const float interval = level.on<Alien>("Alien").disaridanatesetmesiklik;
+  EXPECT_LE(static_cast<float>(most), 6.0f / interval + 1.0f);
+  EXPECT_GE(static_cast<float>(most), 6.0f / 0.1f - 2.0f) << "at 60 frames a second a shot each 0.1 s";
 }
 
 }  // namespace

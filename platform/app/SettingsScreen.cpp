@@ -26,7 +26,7 @@ using PixelRect = UiDrawer::PixelRect;
 
 // The pages with buttons a player (or a window test) aims at are laid out on the 1920 x 1080
 // reference layout, so every button's place is known before it is drawn.
-constexpr float kSettingsWidth = 1000.0f, kSettingsHeight = 1000.0f;
+constexpr float kSettingsWidth = 1000.0f, kSettingsHeight = 1040.0f;
 constexpr float kControlsWidth = 1800.0f, kControlsHeight = 1000.0f;
 constexpr float kRowHeight = 56.0f, kRowsTop = -350.0f;
 constexpr int kRowsPerColumn = 13;
@@ -139,7 +139,7 @@ ui::UiDrawer::PixelRect SettingsScreen::menu_help_place(glm::ivec2 size) {
 }
 
 ui::UiDrawer::PixelRect SettingsScreen::controls_button_place(glm::ivec2 size) {
-  return ui::UiDrawer::place(-225.0f, 420.0f, 430.0f, 72.0f, 0.5f, 0.5f, size);
+  return ui::UiDrawer::place(-225.0f, 440.0f, 430.0f, 72.0f, 0.5f, 0.5f, size);
 }
 
 ui::UiDrawer::PixelRect SettingsScreen::binding_place(Action action, glm::ivec2 size) {
@@ -321,6 +321,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
   } else if (page_ == Page::Settings) {
     dim_the_game(io);
     begin_panel("##settings", kSettingsWidth, kSettingsHeight, size);
+    // Thirteen rows above the fixed buttons: a little tighter than the other pages.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(16.0f * s, 8.0f * s));
     ImGui::TextUnformatted("Settings");
     ImGui::Separator();
     ImGui::PushItemWidth(wide * 0.5f);
@@ -344,9 +346,11 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
                                   Settings::kMaxGamepadLookSpeed, "%.0f deg/s");
     changed |= ImGui::SliderFloat("Gamepad dead zone", &settings.gamepad_dead_zone, Settings::kMinGamepadDeadZone,
                                   Settings::kMaxGamepadDeadZone, "%.2f");
+    out.content_bottom = ImGui::GetItemRectMax().y;
     ImGui::PopItemWidth();
+    ImGui::PopStyleVar();
     if (placed_button("Controls...", controls_button_place(size))) show(Page::Controls);
-    if (placed_button("Back", UiDrawer::place(225.0f, 420.0f, 430.0f, 72.0f, 0.5f, 0.5f, size))) {
+    if (placed_button("Back", UiDrawer::place(225.0f, 440.0f, 430.0f, 72.0f, 0.5f, 0.5f, size))) {
       const Outcome b = back();
       out.settings_closed = b.settings_closed;
     }

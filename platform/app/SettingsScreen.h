@@ -39,7 +39,7 @@ class SettingsScreen {
     bool settings_closed = false;   // the settings page closed: save
     bool keys_changed = false;      // the bindings changed (reset to defaults): save
     bool pointer_over = false;      // the pointer is on one of these screens
-    float content_bottom = 0.0f;    // the help page: where its table ends, in pixels from the top
+    float content_bottom = 0.0f;    // the help or settings page: where its rows end, in pixels from the top
   };
 
   /// Where the main menu's Settings button sits on a framebuffer of `size` pixels.

@@ -126,9 +126,13 @@ TEST_P(ControlsScreenshot, TheControlsPageShowsARefusedKeyInRedAndEveryKeyButton
   const glm::ivec2 size = GetParam();
   Settings settings;
   screens_->show(SettingsScreen::Page::Settings);
-  const Picture settings_page = picture(settings, "settings");
+  SettingsScreen::Outcome out;
+  const Picture settings_page = picture(settings, "settings", &out);
   EXPECT_GT(settings_page.count(SettingsScreen::controls_button_place(size), text_white), 20)
       << "the settings page's Controls button";
+  EXPECT_GT(out.content_bottom, size.y * 0.5f);
+  EXPECT_LT(out.content_bottom, SettingsScreen::controls_button_place(size).position.y)
+      << "the settings run under the Controls button";
   screens_->show(SettingsScreen::Page::Controls);
   const Picture before = picture(settings, "controls");
   // Every rebindable action's key button lies on the screen, its key's name on it.

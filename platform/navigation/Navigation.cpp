@@ -178,7 +178,7 @@ std::string SceneNavigation::bake_problem() const {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
   collect_level(impl_->scene, vertices, indices);
-  return nav::NavigationMesh::grid_problem(vertices, bake_settings(impl_->settings));
+  return nav::NavigationMesh::grid_problem(vertices, indices, bake_settings(impl_->settings));
 }
 
 void SceneNavigation::bake() {
@@ -224,6 +224,12 @@ void SceneNavigation::update(float game_dt) {
     if (v.x * v.x + v.z * v.z > 0.01f) o.set_rotation(look_rotation(Vec3(v.x, 0.0f, v.z)));
     a->written_version_ = SceneObjectAccess::pose_version(o);
   }
+}
+
+std::vector<Vec3> SceneNavigation::find_path(Vec3 from, Vec3 to, bool& complete) const {
+  complete = false;
+  if (!impl_->mesh) return {};
+  return impl_->mesh->find_path(from, to, complete);
 }
 
 long long SceneNavigation::path_requests() const { return impl_->crowd ? impl_->crowd->path_requests() : 0; }

@@ -31,12 +31,32 @@ struct Builder {
   // Winds every triangle to face along its vertex normals, so the generators below need not
   // care about order and back-face culling holds for all of them.
   GeometryData finish() {
+    wind();
+    return std::move(g);
+  }
+  // The same for a closed convex shape, which is one solid piece.
+  GeometryData finish_solid() {
+    wind();
+    std::vector<glm::vec3> corners;
+    for (std::uint32_t i = 0; i < g.vertices.size() / 6; ++i) corners.push_back(position(i));
+    auto before = [](glm::vec3 a, glm::vec3 b) {
+      return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::sort(corners.begin(), corners.end(), before);
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    g.solid_points = std::move(corners);
+    g.solid_ends = {static_cast<std::uint32_t>(g.solid_points.size())};
+    g.only_solids = true;
+    return std::move(g);
+  }
+
+ private:
+  void wind() {
     for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
       const auto a = g.indices[t], b = g.indices[t + 1], c = g.indices[t + 2];
       const glm::vec3 face = glm::cross(position(b) - position(a), position(c) - position(a));
       if (glm::dot(face, normal(a) + normal(b) + normal(c)) < 0.0f) std::swap(g.indices[t + 1], g.indices[t + 2]);
     }
-    return std::move(g);
   }
 };
 
@@ -74,7 +94,7 @@ GeometryData box_geometry() {
       b.quad(i0, i1, i2, i3);
     }
   }
-  return b.finish();
+  return b.finish_solid();
 }
 
 GeometryData sphere_geometry(int slices, int stacks) {
@@ -91,7 +111,7 @@ GeometryData sphere_geometry(int slices, int stacks) {
   for (int s = 0; s < stacks; ++s)
     connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
   // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
-  return b.finish();
+  return b.finish_solid();
 }
 
 GeometryData cylinder_geometry(int slices) {
@@ -113,7 +133,7 @@ GeometryData cylinder_geometry(int slices) {
     for (int i = 0; i < slices; ++i)
       b.triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i) + 1);
   }
-  return b.finish();
+  return b.finish_solid();
 }
 
 GeometryData capsule_geometry(float length, int slices, int cap_stacks) {
@@ -143,7 +163,7 @@ GeometryData capsule_geometry(float length, int slices, int cap_stacks) {
     }
   }
   for (std::size_t k = 0; k + 1 < rings.size(); ++k) connect_rings(b, rings[k], rings[k + 1], slices);
-  auto g = b.finish();
+  auto g = b.finish_solid();
   g.half_extents = glm::vec3(0.5f, 0.5f * length, 0.5f);
   return g;
 }
@@ -191,6 +211,7 @@ GeometryData height_field_geometry(int rows, int columns, float cell, const std:
 }
 
 void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour) {
+  into.only_solids = (into.indices.empty() || into.only_solids) && part.only_solids;
   const auto base = static_cast<std::uint32_t>(into.vertices.size() / 6);
   const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(transform)));
   const bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
@@ -218,6 +239,9 @@ void append_geometry(GeometryData& into, const GeometryData& part, const glm::ma
     into.bounds_center = 0.5f * (lo + hi);
     into.half_extents = 0.5f * (hi - lo) + glm::vec3(0.005f);
   }
+  for (const glm::vec3& p : part.solid_points) into.solid_points.push_back(glm::vec3(transform * glm::vec4(p, 1.0f)));
+  const auto offset = into.solid_ends.empty() ? 0u : into.solid_ends.back();
+  for (const auto end : part.solid_ends) into.solid_ends.push_back(offset + end);
 }
 
 }  // namespace horde::render

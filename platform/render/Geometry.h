@@ -17,6 +17,12 @@ struct GeometryData {
   std::vector<float> colours;    // r, g, b per vertex; empty: white
   glm::vec3 half_extents{0.5f};  // local bounds, centred on bounds_center
   glm::vec3 bounds_center{0.0f};
+  // The closed convex pieces the shape is made of, each by its corners: piece i is
+  // solid_points[solid_ends[i - 1] .. solid_ends[i]). Drawn opaque, a piece covers all of its
+  // outline on screen, which is what lets it hide what lies behind it. Open shapes have none.
+  std::vector<glm::vec3> solid_points;
+  std::vector<std::uint32_t> solid_ends;
+  bool only_solids = false;  // every triangle belongs to one of the pieces
 };
 
 GeometryData box_geometry();
@@ -26,7 +32,7 @@ GeometryData cylinder_geometry(int slices = 20);
 GeometryData capsule_geometry(float length, int slices = 14, int cap_stacks = 4);
 GeometryData plane_geometry();
 /// `part` moved by `transform` (normals too) and painted `colour`, appended to `into`; the
-/// bounds of `into` are recomputed.
+/// bounds of `into` are recomputed, and `part`'s solid pieces join those of `into`.
 void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour);
 
 /// Sample (column c, row r) at (c * cell, heights[r * columns + c], r * cell).

@@ -132,7 +132,7 @@ void Game::take_events() {
 }
 
 void Game::handle(const SDL_Event& e) {
-  if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, focused_ && !screens_.open()); o.ours) {
+  if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, pad_mode()); o.ours) {
     pad(o);
     return;
   }
@@ -280,22 +280,22 @@ void Game::draw(float real_dt) {
   const bool screens_up = screens_.open();
   const bool relative = pointer_.captured();
   const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
-  if (scene) {
-    ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
-    ui_.draw(*scene, size, real_dt);
-  }
-  if (screens_up) {
+  // The pad moves through whichever screen is on top: the window's own, else the scene's.
+  ui::PadNavigation nav;
+  if (pad_.connected()) {
     const glm::vec2 stick = pad_.menu_stick();
-    SettingsScreen::PadNavigation nav;
-    nav.connected = pad_.connected();
+    nav.connected = true;
     nav.up = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_UP) || stick.y > 0.0f;
     nav.down = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stick.y < 0.0f;
     nav.left = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || stick.x < 0.0f;
     nav.right = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || stick.x > 0.0f;
     nav.choose = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_A);
-    screens_.set_pad_navigation(nav);
-  } else {
-    screens_.set_pad_navigation({});
+  }
+  screens_.set_pad_navigation(screens_up ? nav : ui::PadNavigation{});
+  if (scene) {
+    ui_.set_pad_navigation(screens_up ? ui::PadNavigation{} : nav);
+    ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
+    ui_.draw(*scene, size, real_dt);
   }
   pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),

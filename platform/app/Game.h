@@ -64,6 +64,10 @@ class Game {
     return focused_ && !screens_.open() && !runtime_->pointer_visible();
   }
   void apply_pointer() { pointer_.capture(captured()); }
+  PadMode pad_mode() const {
+    if (!focused_ || screens_.open()) return PadMode::WindowScreen;
+    return runtime_->pointer_visible() ? PadMode::SceneScreen : PadMode::Play;
+  }
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
   void show_hint(const RunningScene* scene, float real_dt);

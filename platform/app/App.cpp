@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  --size WxH                      window size (default 1280x720)\n"
     "  --fullscreen, --windowed        override the fullscreen setting\n"
     "  --settings FILE                 settings file (default $XDG_CONFIG_HOME/horde/settings.json)\n"
+    "  --attract-after S               seconds of no input at the main menu before the autopilot\n"
+    "                                  plays (default 30); any key, click, touch or pad input stops it\n"
     "       horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]\n"
     "                                  run scene N headless, with no window or sound device, for F\n"
     "                                  frames of S seconds (default 1/60), fed by an input script,\n"
@@ -341,7 +343,7 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       continue;
     }
     if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
-        flag != "--settings")
+        flag != "--settings" && flag != "--attract-after")
       return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
     if (i + 1 >= argc) return bad(flag + " needs a value");
     const std::string value = argv[++i];
@@ -352,6 +354,8 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       o.dump = value;
     else if (flag == "--settings")
       o.settings = value;
+    else if (flag == "--attract-after")
+      ok = parse_number(value.c_str(), o.attract_after) && o.attract_after > 0.0 && o.attract_after <= 86400.0;
     else if (flag == "--scene")
       ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
     else if (flag == "--seed")

@@ -3,11 +3,15 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/HelpPage.h"
 #include "app/SdlKeys.h"
 #include "app/SharedSettings.h"
+#include "app/Window.h"
 #include "platform/Camera.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -32,7 +36,9 @@ Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr
       screens_(*context_),
       mode_(context_->window()),
       recorder_(options, *runtime_),
-      virtual_pad_(VirtualGamepad::from_environment()) {
+      virtual_pad_(VirtualGamepad::from_environment()),
+      attract_after_(options.attract_after),
+      attract_seed_(options.seed) {
   renderer_.set_quality(&runtime_->quality());
   apply_settings();
 }
@@ -131,7 +137,36 @@ void Game::take_events() {
   while (SDL_PollEvent(&e)) handle(e);
 }
 
+bool Game::player_input(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_JOYBUTTONDOWN:
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      // A resting stick drifts a little; a push is input.
+      return std::abs(static_cast<int>(e.caxis.value)) > 16000;
+    case SDL_JOYAXISMOTION:
+      return std::abs(static_cast<int>(e.jaxis.value)) > 16000;
+    default:
+      return false;
+  }
+}
+
 void Game::handle(const SDL_Event& e) {
+  if (player_input(e) || (e.type == SDL_MOUSEMOTION && e.motion.which != SDL_TOUCH_MOUSEID)) input_seen_ = true;
+  if (attract_) {
+    // The autopilot has the controls: the player's first input takes them back, and does
+    // nothing else; their releases and motion meanwhile are nobody's.
+    if (player_input(e)) {
+      end_attract();
+      return;
+    }
+    if (e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return;
+  }
   if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, pad_mode()); o.ours) {
     pad(o);
     return;
@@ -223,6 +258,7 @@ void Game::step() {
 
   if (!screens_.open()) {
     next_.dt = real_dt;
+    attract(real_dt);
     if (focused_ && pad_.connected()) {
       // The sticks are read once a frame: the right one turns by time, as the mouse by motion.
       const Settings& s = settings_.settings();
@@ -245,8 +281,9 @@ void Game::step() {
 // The first level played on this installation shows the keys that matter most for a while,
 // once: it is remembered as shown the moment it first appears.
 void Game::show_hint(const RunningScene* scene, float real_dt) {
+  // Not while the autopilot plays the attract show: nobody may be watching.
   const bool playing = scene && scene->build_index() != 0 && !screens_.open() && !runtime_->screen_with_buttons() &&
-                       !runtime_->touch_controls();
+                       !runtime_->touch_controls() && !attract_;
   if (playing && !settings_.settings().hint_shown) {
     settings_.settings().hint_shown = true;
     settings_.save();
@@ -254,6 +291,47 @@ void Game::show_hint(const RunningScene* scene, float real_dt) {
   }
   if (playing && hint_left_ > 0.0f) hint_left_ -= real_dt;
   screens_.set_hint(playing && hint_left_ > 0.0f ? first_start_hint(settings_.settings().keys) : std::string());
+}
+
+void Game::attract(float real_dt) {
+  const RunningScene* scene = runtime_->scene();
+  const bool at_menu = scene && scene->build_index() == 0 && focused_;
+  if (attract_ || !at_menu || input_seen_)
+    idle_ = 0.0;
+  else
+    idle_ += real_dt;
+  input_seen_ = false;
+  if (!attract_ && idle_ >= attract_after_) {
+    // A seed of its own each time, so the show differs from one idle spell to the next.
+    attract_ = std::make_unique<Autopilot>(Autopilot::Options{attract_seed_++, true});
+  }
+  if (attract_) attract_->drive(*runtime_, next_);
+}
+
+void Game::end_attract() {
+  attract_->release(next_);
+  attract_.reset();
+  idle_ = 0.0;
+  RunningScene* scene = runtime_->scene();
+  if (!scene || scene->build_index() == 0) return;
+  // Back to the menu through the level's own Main menu operation, as its button would call it,
+  // so that the recording holds it and a replay goes back too.
+  if (SceneObject* controller = scene->find_with_tag("Anakontrolcu").try_get()) {
+    for (const auto& b : controller->behaviours()) {
+      const ClassInfo* info = ClassRegistry::instance().find(b->class_name());
+      if (!info || !info->operation("AnaMenu")) continue;
+      UiAction call;
+      call.kind = UiAction::Kind::Call;
+      call.object = controller->id();
+      call.name = controller->name();
+      call.class_name = std::string(b->class_name());
+      call.operation = "AnaMenu";
+      runtime_->apply_ui_action(call);
+      runtime_->note_ui_action(call);
+      return;
+    }
+  }
+  runtime_->load_scene(0);
 }
 
 void Game::draw(float real_dt) {

@@ -1,5 +1,4 @@
 #include "navigation/NavigationMesh.h"
-#include "/tmp/load19_tm.h"
 
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -297,7 +296,6 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   if (cfg.width <= 0 || cfg.height <= 0) cfg.width = cfg.height = 1;
 
-  TM("bake start"); fprintf(stderr,"GRID %d x %d, h %.1f, ch %.2f tris %d\n",cfg.width,cfg.height,(cfg.bmax[1]-cfg.bmin[1])/cfg.ch, cfg.ch, ntris);
   BakeContext ctx;
   Intermediates im;
 
@@ -325,7 +323,6 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *im.compact))
     return fail("could not erode the walkable area", ctx);
 
-  TM("compact+erode");
   bool regions = false;
   switch (s.partition) {
     case Partition::Watershed:
@@ -341,20 +338,17 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
   }
   if (!regions) return fail("could not build regions", ctx);
 
-  TM("regions");
   im.contours = rcAllocContourSet();
   if (!im.contours || !rcBuildContours(&ctx, *im.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *im.contours))
     return fail("could not build contours", ctx);
   im.poly = rcAllocPolyMesh();
   if (!im.poly || !rcBuildPolyMesh(&ctx, *im.contours, cfg.maxVertsPerPoly, *im.poly))
     return fail("could not build polygons", ctx);
-  TM("contours+poly");
   im.detail = rcAllocPolyMeshDetail();
   if (!im.detail ||
       !rcBuildPolyMeshDetail(&ctx, *im.poly, *im.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *im.detail))
     return fail("could not build the detail mesh", ctx);
 
-  TM("detail");
   if (im.poly->npolys == 0)
     return fail("no walkable surface (is any triangle facing up, with room for the agent?)", ctx);
   if (im.poly->nverts >= std::numeric_limits<unsigned short>::max())

@@ -22,7 +22,11 @@ struct GeometryData {
   // outline on screen, which is what lets it hide what lies behind it. Open shapes have none.
   std::vector<glm::vec3> solid_points;
   std::vector<std::uint32_t> solid_ends;
+  // Per piece: for a box, the matrix that takes the unit cube (-0.5 to 0.5) onto it, which tells
+  // how deep the box's front is at any point of its outline; zero for other pieces.
+  std::vector<glm::mat4> solid_boxes;
   bool only_solids = false;  // every triangle belongs to one of the pieces
+  bool level = false;        // a flat face at bounds_center.y facing up (ground held flat)
 };
 
 GeometryData box_geometry();
@@ -50,7 +54,11 @@ struct TerrainPatch {
   int row, column, cells, step;
   float skirt, max_height;
   glm::vec3 low, high;
+  // Ground held level (x0, z0, x1, z1 in metres of the terrain's own space; empty: none): cells
+  // wholly inside go to a geometry of their own, which a floor over it can hide.
+  glm::vec4 level{0.0f};
 };
-GeometryData terrain_patch_geometry(const TerrainPatch& patch);
+/// The patch; with `level` given, the cells inside patch.level go there instead, marked level.
+GeometryData terrain_patch_geometry(const TerrainPatch& patch, GeometryData* level = nullptr);
 
 }  // namespace horde::render

@@ -406,9 +406,10 @@ TEST_P(Screenshot, MeshesOutsideTheViewAreCulled) {
   EXPECT_GT(ahead.count({0, 0}, kSize, zombie_green), 2000);
 }
 
-// A crowd seen from the front: the rows behind the first are left out of the frame, and the
-// sky is drawn only where the world may have left a gap, yet the picture is the very same as
-// with every shape drawn and the sky over the whole screen. A zombie clear of the crowd stays.
+// A crowd seen from the front: the rows behind the first are left out of the frame, as is the
+// hills' level ground under the floor, and the sky is drawn only where the world may have left a
+// gap; yet the picture is the very same as with every shape drawn and the sky over the whole
+// screen. A zombie clear of the crowd and a box on the floor stay.
 TEST_P(Screenshot, ShapesHiddenBehindNearerOnesAreLeftOutWithTheSamePicture) {
   session_->runtime.open_scene(1);
   session_->frames(3);
@@ -417,6 +418,9 @@ TEST_P(Screenshot, ShapesHiddenBehindNearerOnesAreLeftOutWithTheSamePicture) {
     for (int i = 0; i < 15; ++i) zombie_ahead(5.0f + row * 1.2f, -1.4f + i * 0.2f + row * 0.05f);
   }
   SceneObject& apart = zombie_ahead(7.0f, -5.0f);
+  // Low on the floor, seen against it all round: hidden only if the floor's depth were misjudged.
+  const Vec3 eye = session_->obj("Player").position();
+  scene().spawn(session_->obj("AmmoBox1"), Vec3(eye.x - 1.2f, 0.2f, eye.z + 3.0f), look_rotation(Vec3(0, 0, 1)));
   session_->frame();
   renderer_->settings().cull_hidden = false;
   const Image all = world_picture();

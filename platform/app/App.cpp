@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "app/Autopilot.h"
 #include "app/InputScript.h"
@@ -19,6 +20,7 @@
 #include "app/StateDump.h"
 #include "app/Window.h"
 #include "scene/RunningScene.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -82,9 +84,15 @@ long long resident_kib() {
 
 template <class T>
 bool parse_number(const char* text, T& out) {
-  const char* end = text + std::strlen(text);
-  auto [p, ec] = std::from_chars(text, end, out);
-  return ec == std::errc() && p == end;
+  if constexpr (std::is_same_v<T, float>) {
+    return text::parse_float(text, out);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return text::parse_double(text, out);
+  } else {
+    const char* end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 
 int bad_option(const std::string& why) {

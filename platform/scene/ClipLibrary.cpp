@@ -1,6 +1,5 @@
 #include "scene/ClipLibrary.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include "audio/ClipDesc.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -92,10 +92,9 @@ std::vector<audio::Note> read_notes(JsonReader& r) {
     const auto colon = w.find(':');
     n.pitch = w.substr(0, colon);
     if (colon != std::string::npos) {
-      // from_chars reads "nan" and "inf" as numbers: a length must be a finite number of beats.
+      // "nan" and "inf" read as numbers: a length must be a finite number of beats.
       const std::string length = w.substr(colon + 1);
-      const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n.beats);
-      if (ec != std::errc() || end != length.data() + length.size() || !std::isfinite(n.beats) || n.beats <= 0.0f) {
+      if (!text::parse_float(length, n.beats) || !std::isfinite(n.beats) || n.beats <= 0.0f) {
         r.fail("notes", "bad length in '" + w + "': expected a number of beats greater than 0");
       }
     }

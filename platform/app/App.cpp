@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +69,10 @@ struct RunOptions {
   std::string report;
   double report_every = 300.0;
 };
+
+// Bytes the allocator has handed out and not had back, in KiB: growth here is memory kept, where
+// resident memory also counts what the allocator holds on to for later.
+long long heap_in_use_kib() { return static_cast<long long>(mallinfo2().uordblks / 1024); }
 
 // Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
 long long resident_kib() {
@@ -263,7 +269,7 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       const double seconds = static_cast<double>(frame) * o.dt;
       report << "{\"frame\": " << frame << ", \"seconds\": " << seconds << ", \"scene\": " << runtime.active_scene_index()
              << ", \"objects\": " << (runtime.scene() ? runtime.scene()->objects().size() : 0)
-             << ", \"rssKib\": " << resident_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
+             << ", \"rssKib\": " << resident_kib() << ", \"heapKib\": " << heap_in_use_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
              << std::flush;
       return static_cast<bool>(report);
     };

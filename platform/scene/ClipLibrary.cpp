@@ -118,7 +118,7 @@ void add_length(const LoadContext& context, ClipTotals& totals, double seconds) 
 
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
                                            const LoadContext& context, const std::filesystem::path& directory,
-                                           ClipTotals& totals) {
+                                           ClipTotals& totals, BackgroundWork::Jobs& jobs) {
   JsonReader r(description, context, "clip");
   auto out = std::make_shared<SoundClip>();
   out->name = name;
@@ -175,9 +175,9 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
                  " s of layers and notes together (each copy an include brings in counts), the most a scene "
                  "may synthesise");
   }
-  out->clip = audio::synthesise(d);
-  out->length = out->clip.duration();
+  out->length = static_cast<float>(audio::synthesised_frames(d)) / audio::kSampleRate;
   out->music = !d.tracks.empty();
+  jobs.push_back([out, d = std::move(d)] { out->clip = audio::synthesise(d); });
   return out;
 }
 

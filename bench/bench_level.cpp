@@ -124,6 +124,23 @@ LevelPlan plan_of(const json& scene) {
 /// written beside `level` so that its includes and clip files resolve as the level's own do.
 std::filesystem::path write_world_only(const std::filesystem::path& level, const LevelPlan& plan) {
   json scene = read_json(level);
+  // An included file holding the templates is written in place (with its clips), so their
+  // behaviours strip too; other includes stay, and keep their behaviours as the level holds them.
+  for (json& entry : scene["objects"]) {
+    if (!entry.is_object() || !entry.contains("include")) continue;
+    json included = read_json(level.parent_path() / entry["include"].get<std::string>());
+    json holder = json::array({included["object"]});
+    if (std::none_of(plan.templates.begin(), plan.templates.end(),
+                     [&](const std::string& name) { return find_object(holder, name) != nullptr; }))
+      continue;
+    if (included.contains("clips"))
+      for (auto& [name, clip] : included["clips"].items())
+        if (!scene["clips"].contains(name)) scene["clips"][name] = clip;
+    json object = std::move(included["object"]);
+    for (auto& [key, value] : entry.items())
+      if (key != "include") object[key] = value;
+    entry = std::move(object);
+  }
   strip_behaviours(scene["objects"]);
   for (const auto& name : plan.templates) {
     json* t = find_object(scene["objects"], name);

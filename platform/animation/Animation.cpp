@@ -1,5 +1,6 @@
 #include "platform/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "hooks/SceneHooks.h"
 #include "hooks/StepGuard.h"
 #include "platform/Behaviour.h"
+#include "platform/Navigation.h"
+#include "platform/Scene.h"
 #include "platform/Registry.h"
 #include "platform/SceneObject.h"
 
@@ -17,23 +20,27 @@ namespace {
 void sample(const AnimationTrack& track, float t, Vec3& position, Quat& rotation) {
   const auto& keys = track.keys;
   if (keys.empty()) return;
+  Vec3 p = keys.back().position;
+  Quat r = keys.back().rotation;
   if (t <= keys.front().time) {
-    position = keys.front().position;
-    rotation = keys.front().rotation;
-    return;
-  }
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (t <= keys[i].time) {
-      const float span = keys[i].time - keys[i - 1].time;
-      const float u = span > 0.0f ? (t - keys[i - 1].time) / span : 1.0f;
-      position = glm::mix(keys[i - 1].position, keys[i].position, u);
-      rotation = glm::slerp(keys[i - 1].rotation, keys[i].rotation, u);
-      return;
+    p = keys.front().position;
+    r = keys.front().rotation;
+  } else {
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      if (t <= keys[i].time) {
+        const float span = keys[i].time - keys[i - 1].time;
+        const float u = span > 0.0f ? (t - keys[i - 1].time) / span : 1.0f;
+        p = glm::mix(keys[i - 1].position, keys[i].position, u);
+        r = glm::slerp(keys[i - 1].rotation, keys[i].rotation, u);
+        break;
+      }
     }
   }
-  position = keys.back().position;
-  rotation = keys.back().rotation;
+  if (track.moves) position = p;
+  if (track.turns) rotation = r;
 }
+
+float ground_speed(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 }  // namespace
 
 bool AnimationComponent::has_state(std::string_view state) const {
@@ -57,9 +64,11 @@ void AnimationComponent::late_update(float game_dt, float) {
     state_ = std::move(pending_);
     pending_.clear();
     time_ = 0.0f;
+    restore_rest();  // a fall starts from the standing pose, not mid-stride
   } else {
     time_ += game_dt;
   }
+  if (state_.empty() && layers_ && set_) play_layers(game_dt);
   if (state_.empty() || !set_) return;
   const auto found = set_->states.find(state_);
   if (found == set_->states.end()) return;  // the set was replaced without this state
@@ -76,6 +85,91 @@ void AnimationComponent::late_update(float game_dt, float) {
     target->set_local_rotation(r);
   }
   if (!s.events.empty()) call_events(s, from, time_, started);
+}
+
+float AnimationComponent::layer_weight(const AnimationLayer& layer, float game_dt, float& rate) {
+  rate = 1.0f;
+  if (layer.by == AnimationLayer::Parameter::speed) {
+    float speed = 0.0f;
+    const Vec3 here = object().position();
+    if (const auto* agent = object().find<NavigationAgent>()) {
+      speed = ground_speed(agent->velocity());
+    } else if (last_position_ && game_dt > 0.0f) {
+      speed = ground_speed(here - *last_position_) / game_dt;
+    }
+    const float w = layer.full > 0.0f ? speed / layer.full : 0.0f;
+    rate = std::min(w, 2.0f);  // a teleport is not a sprint
+    return std::clamp(w, 0.0f, 1.0f);
+  }
+  SceneObject* near = near_.try_get();
+  if (!near) {
+    near_retry_ -= game_dt;
+    if (near_retry_ > 0.0f) return 0.0f;
+    near_retry_ = 1.0f;  // a search of the scene's names, so not every frame while it is missing
+    near_ = object().scene().find_by_name(layer.near);
+    near = near_.try_get();
+    if (!near) return 0.0f;
+  }
+  const float d = glm::length(near->position() - object().position());
+  const float span = layer.from - layer.to;
+  if (span <= 0.0f) return d <= layer.to ? 1.0f : 0.0f;
+  return std::clamp((layer.from - d) / span, 0.0f, 1.0f);
+}
+
+void AnimationComponent::play_layers(float game_dt) {
+  const auto& layers = *layers_;
+  if (!rest_taken_) {
+    rest_taken_ = true;
+    for (const AnimationLayer& layer : layers) {
+      const auto found = set_->states.find(layer.state);
+      if (found == set_->states.end()) continue;
+      for (const AnimationTrack& track : found->second.tracks) {
+        if (std::any_of(rest_.begin(), rest_.end(), [&](const Rest& r) { return r.target == track.target; })) continue;
+        SceneObject* target = track.target.empty() ? &object() : object().find_in_subtree(track.target);
+        if (target) rest_.push_back({track.target, target->local_position(), target->local_rotation()});
+      }
+    }
+  }
+  layer_time_.resize(layers.size(), 0.0f);
+  std::vector<std::pair<Vec3, Quat>> pose;
+  pose.reserve(rest_.size());
+  for (const Rest& r : rest_) pose.emplace_back(r.position, r.rotation);
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const auto found = set_->states.find(layers[i].state);
+    if (found == set_->states.end()) continue;
+    const AnimationState& s = found->second;
+    float rate = 1.0f;
+    const float w = layer_weight(layers[i], game_dt, rate);
+    if (s.length > 0.0f) layer_time_[i] = std::fmod(layer_time_[i] + game_dt * rate, s.length);
+    if (w <= 0.0f) continue;
+    for (const AnimationTrack& track : s.tracks) {
+      for (std::size_t k = 0; k < rest_.size(); ++k) {
+        if (rest_[k].target != track.target) continue;
+        Vec3 p = pose[k].first;
+        Quat r = pose[k].second;
+        sample(track, layer_time_[i], p, r);
+        pose[k].first = glm::mix(pose[k].first, p, w);
+        pose[k].second = glm::slerp(pose[k].second, r, w);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < rest_.size(); ++k) {
+    SceneObject* target = rest_[k].target.empty() ? &object() : object().find_in_subtree(rest_[k].target);
+    if (!target) continue;
+    target->set_local_position(pose[k].first);
+    target->set_local_rotation(pose[k].second);
+  }
+  last_position_ = object().position();
+}
+
+void AnimationComponent::restore_rest() {
+  for (const Rest& r : rest_) {
+    SceneObject* target = r.target.empty() ? &object() : object().find_in_subtree(r.target);
+    if (!target) continue;
+    target->set_local_position(r.position);
+    target->set_local_rotation(r.rotation);
+  }
 }
 
 void AnimationComponent::call_events(const AnimationState& s, float from, float to, bool started) {

@@ -164,6 +164,7 @@ void SoundSource::describe(ComponentBuilder<SoundSource>& c) {
 // Animation -----------------------------------------------------------------------------------
 
 namespace {
+constexpr std::size_t kMaxKeysPerTrack = 1024;
 
 AnimationTrack load_track(JsonReader& tr, SceneObject& owner) {
   AnimationTrack track;
@@ -174,11 +175,15 @@ AnimationTrack load_track(JsonReader& tr, SceneObject& owner) {
   }
   if (auto* keys = tr.raw("keys")) {
     if (!keys->is_array()) tr.fail("keys", "expected a list");
+    if (keys->size() > kMaxKeysPerTrack)
+      tr.fail("keys", "more than " + std::to_string(kMaxKeysPerTrack) + " keys, the most a track may hold");
     for (std::size_t k = 0; k < keys->size(); ++k) {
       JsonReader kr((*keys)[k], tr.context_for("keys[" + std::to_string(k) + "]"), "key");
       AnimationKey key;
       Vec3 euler{0.0f};
       kr.read_non_negative("time", key.time);
+      if (kr.raw("position")) track.moves = true;
+      if (kr.raw("rotation")) track.turns = true;
       kr.read("position", key.position);
       kr.read("rotation", euler);
       kr.finish();
@@ -194,6 +199,9 @@ AnimationTrack load_track(JsonReader& tr, SceneObject& owner) {
 // An operation the event calls on the component's own object: the first of its behaviours whose
 // class has it, taking no argument.
 constexpr std::size_t kMaxEventsPerState = 256;
+constexpr std::size_t kMaxTracksPerState = 64;
+constexpr std::size_t kMaxStates = 64;
+constexpr std::size_t kMaxLayers = 8;
 
 AnimationEvent load_event(JsonReader& er, const AnimationState& state, SceneObject& owner) {
   AnimationEvent e;
@@ -217,6 +225,7 @@ AnimationEvent load_event(JsonReader& er, const AnimationState& state, SceneObje
 std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner) {
   const auto& states = in.value();
   if (!states.is_object()) in.fail("expected an object of named states");
+  if (states.size() > kMaxStates) in.fail("more than " + std::to_string(kMaxStates) + " states, the most a set may hold");
   auto set = std::make_shared<AnimationSet>();
   for (auto it = states.begin(); it != states.end(); ++it) {
     LoadContext sc = in.context();
@@ -227,6 +236,8 @@ std::shared_ptr<const AnimationSet> load_states(FieldIn& in, SceneObject& owner)
     sr.read("loop", state.loop);
     if (auto* tracks = sr.raw("tracks")) {
       if (!tracks->is_array()) sr.fail("tracks", "expected a list");
+      if (tracks->size() > kMaxTracksPerState)
+        sr.fail("tracks", "more than " + std::to_string(kMaxTracksPerState) + " tracks, the most a state may hold");
       for (std::size_t i = 0; i < tracks->size(); ++i) {
         JsonReader tr((*tracks)[i], sr.context_for("tracks[" + std::to_string(i) + "]"), "track");
         state.tracks.push_back(load_track(tr, owner));
@@ -273,6 +284,43 @@ void AnimationComponent::describe(ComponentBuilder<AnimationComponent>& c) {
                                         }};
   start.after_objects = true;
   c.custom("startState", start);
+  // [{"state", "by": "speed", "full"} or {"state", "by": "nearness", "near", "from", "to"}]
+  CustomField<AnimationComponent> layers{
+      "list of at most 8 layers, each a looping state with by (speed or nearness) and its figures",
+      [](AnimationComponent& a, FieldIn& in) {
+        const auto& list = in.value();
+        if (!list.is_array()) in.fail("expected a list of layers");
+        if (list.size() > kMaxLayers) in.fail("more than " + std::to_string(kMaxLayers) + " layers");
+        auto out = std::make_shared<std::vector<AnimationLayer>>();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          LoadContext lc = in.context();
+          lc.field += "[" + std::to_string(i) + "]";
+          JsonReader lr(list[i], lc, "layer");
+          AnimationLayer layer;
+          layer.state = lr.required_string("state");
+          if (!a.has_state(layer.state)) lr.fail("state", "unknown state '" + layer.state + "'");
+          const std::string by = lr.required_string("by");
+          if (by == "speed") {
+            layer.by = AnimationLayer::Parameter::speed;
+            lr.read_non_negative("full", layer.full);
+            if (layer.full <= 0.0f) lr.fail("full", "must be above 0: the speed at which the layer is whole");
+          } else if (by == "nearness") {
+            layer.by = AnimationLayer::Parameter::nearness;
+            layer.near = lr.required_string("near");
+            lr.read_non_negative("from", layer.from);
+            lr.read_non_negative("to", layer.to);
+            if (layer.to > layer.from) lr.fail("to", "must not be farther than from");
+          } else {
+            lr.fail("by", "expected speed or nearness, not '" + by + "'");
+          }
+          lr.finish();
+          out->push_back(std::move(layer));
+        }
+        a.layers_ = std::move(out);
+      },
+      [](AnimationComponent& d, const AnimationComponent& s) { d.layers_ = s.layers_; }};
+  layers.after_objects = true;
+  c.custom("layers", layers);
   c.state("requests", &AnimationComponent::request_count_);
   c.state("lastRequested", &AnimationComponent::last_requested_);
   c.state("state", &AnimationComponent::state_);

@@ -5,17 +5,24 @@
 // may carry timed events, each calling a public operation of a behaviour on the component's own
 // object when the state's game time reaches it (once a pass of a looping state), in the frame's
 // animation step and under the step guard, as a button calls one.
+// Layers play looping states under the requested ones, weighted by the object's ground speed
+// or its nearness to a named object (a walk, arms reaching); a requested state ends them.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Ref.h"
 
 namespace horde {
 
 struct AnimationSet;    // the states; platform-internal
 struct AnimationState;  // one of them
+struct AnimationLayer;  // a state blended by a parameter
 
 class AnimationComponent : public Component {
   HORDE_COMPONENT(AnimationComponent)
@@ -38,6 +45,22 @@ class AnimationComponent : public Component {
   // Calls the events of `state` whose time lies in (from, to] of this update (from 0 on, when
   // the state `started` in it).
   void call_events(const AnimationState& state, float from, float to, bool started);
+  // Rest poses blended towards each layer's state by its weight.
+  void play_layers(float game_dt);
+  float layer_weight(const AnimationLayer& layer, float game_dt, float& rate);
+  void restore_rest();
+  struct Rest {
+    std::string target;
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  std::shared_ptr<const std::vector<AnimationLayer>> layers_;
+  std::vector<float> layer_time_;
+  std::vector<Rest> rest_;  // taken at the first layered update, before any layer moved them
+  bool rest_taken_ = false;
+  Ref<SceneObject> near_;
+  float near_retry_ = 0.0f;
+  std::optional<Vec3> last_position_;
   std::shared_ptr<const AnimationSet> set_;
   std::string start_state_;  // requested when loaded, and again by each spawned copy
   std::string pending_;

@@ -225,7 +225,9 @@ TEST(DusmanContact, TenZombiesAtAStandingPlayerNeverOverlapItAndStillHurtIt) {
     }
     ASSERT_GT(radius, 0.0f);
     zombies.push_back({&z, radius, body_reach(z, camera.position().y)});
-    ASSERT_GT(zombies.back().reach, radius);
+    // A hunched body may stand wholly below the camera; one that reaches its height reaches
+    // past its capsule there.
+    if (zombies.back().reach > 0.0f) ASSERT_GT(zombies.back().reach, radius);
   }
 
   float worst_gap = 1e9f;     // centre distance minus the sum of the capsules' radii, the least

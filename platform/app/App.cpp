@@ -12,7 +12,9 @@
 
 #include "app/InputScript.h"
 #include "app/Replay.h"
+#include "app/Records.h"
 #include "app/Runtime.h"
+#include "app/Settings.h"
 #include "app/StateDump.h"
 #include "app/Window.h"
 
@@ -30,10 +32,13 @@ constexpr const char* kUsage =
     "  --size WxH                      window size (default 1280x720)\n"
     "  --fullscreen, --windowed        override the fullscreen setting\n"
     "  --settings FILE                 settings file (default $XDG_CONFIG_HOME/horde/settings.json)\n"
+    "  --records FILE                  records file (default $XDG_DATA_HOME/horde/records.json)\n"
     "       horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]\n"
+    "                 [--difficulty easy|normal|hard] [--records FILE]\n"
     "                                  run scene N headless, with no window or sound device, for F\n"
     "                                  frames of S seconds (default 1/60), fed by an input script,\n"
-    "                                  appending JSON state dumps to FILE\n"
+    "                                  appending JSON state dumps to FILE; runs that end in game\n"
+    "                                  over enter the records in FILE (else none are kept)\n"
     "       horde run --replay FILE [--dump FILE]\n"
     "                                  play a recorded game back headless, writing the same dumps\n"
     "       horde --help                this text\n";
@@ -47,6 +52,8 @@ struct RunOptions {
   std::uint64_t seed = 1;
   std::string script;
   std::string dump;
+  int difficulty = 1;
+  std::string records;
 };
 
 template <class T>
@@ -144,7 +151,14 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       o.dump = value;
     else if (flag == "--replay")
       o.replay = value;
-    else
+    else if (flag == "--records")
+      o.records = value;
+    else if (flag == "--difficulty") {
+      ok = false;
+      for (int d = 0; d < 3; ++d) {
+        if (std::strcmp(value, Settings::kDifficulties[d]) == 0) o.difficulty = d, ok = true;
+      }
+    } else
       return bad_option("unknown option " + flag);
     if (flag != "--replay" && flag != "--dump") o.replay_alone = false;
     if (!ok) return bad_option("bad value '" + std::string(value) + "' for " + flag);
@@ -175,6 +189,12 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
   }
   try {
     Runtime runtime(RuntimeOptions{content_dir, o.seed, false});
+    runtime.set_setting("difficulty", static_cast<float>(o.difficulty));
+    if (!o.records.empty()) {
+      std::string report;
+      runtime.set_records(RecordsBook::open(o.records, report));
+      if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+    }
     runtime.open_scene(o.scene);
     // Opened only once the scene has loaded: a refused run leaves the dump file as it was.
     std::ofstream dump;
@@ -243,7 +263,7 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       continue;
     }
     if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
-        flag != "--settings")
+        flag != "--settings" && flag != "--records")
       return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
     if (i + 1 >= argc) return bad(flag + " needs a value");
     const std::string value = argv[++i];
@@ -254,6 +274,8 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       o.dump = value;
     else if (flag == "--settings")
       o.settings = value;
+    else if (flag == "--records")
+      o.records = value;
     else if (flag == "--scene")
       ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
     else if (flag == "--seed")

@@ -17,6 +17,10 @@ namespace {
 // moves on by this much rather than by the whole stall.
 constexpr float kMaxFrameTime = 0.25f;
 
+// The pause screen's Restart and Main menu are the level's own operations of these names.
+constexpr const char* kRestart = "Restartla";
+constexpr const char* kMainMenu = "AnaMenu";
+
 }  // namespace
 
 Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr<render::GraphicsContext> context,
@@ -218,8 +222,9 @@ void Game::draw(float real_dt) {
     ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
     ui_.draw(*scene, size, real_dt);
   }
+  const bool level = runtime_->level_offers(kRestart) && runtime_->level_offers(kMainMenu);
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
-                                     pointer_.down(), real_dt, menu_button);
+                                     pointer_.down(), real_dt, menu_button, level);
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.
   const bool clicked = pointer_.take_click();
   if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
@@ -232,6 +237,10 @@ void Game::draw(float real_dt) {
     shared_unsaved_ = false;
   }
   if (outcome.quit) quit_ = true;
+  // Queued as the level's own buttons queue them, so a replay repeats them; the next frame runs
+  // them, and their time scale of 1 unfreezes a level paused at game over.
+  if (outcome.restart) runtime_->call_level_operation(kRestart);
+  if (outcome.main_menu) runtime_->call_level_operation(kMainMenu);
   runtime_->cover_touch_layout(screens_.open());
   context_->swap();
 }

@@ -199,6 +199,12 @@ class Runtime final : public SceneHost {
   /// Told about every UI action taken from outside a frame (a recorder's place).
   void set_ui_listener(std::function<void(const UiAction&)> listener) { ui_listener_ = std::move(listener); }
   void note_ui_action(const UiAction& action) override;
+  /// Whether the running level's controller (the object tagged "Anakontrolcu") has a public
+  /// operation of this name, with no argument.
+  bool level_offers(std::string_view operation) const;
+  /// Queues that operation of the level's controller for the next frame, as a button would
+  /// (told to the UI listener, so a replay repeats it). False when the level has none.
+  bool call_level_operation(std::string_view operation);
   /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
   /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
   std::string apply_ui_action(const UiAction& action);

@@ -111,7 +111,7 @@ SettingsScreen::Outcome SettingsScreen::back() {
 }
 
 SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down,
-                                             float real_dt, bool menu_button) {
+                                             float real_dt, bool menu_button, bool level) {
   Outcome out;
   if (!open() && !menu_button) return out;
   Impl& m = *impl_;
@@ -167,6 +167,17 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
       page_ = Page::None;
       out.resume = true;
     }
+    if (level) {
+      // The level's own Restart and main-menu operations, as its game-over buttons call them.
+      if (ImGui::Button("Restart", ImVec2(wide * 0.6f, 0))) {
+        page_ = Page::None;
+        out.restart = true;
+      }
+      if (ImGui::Button("Main menu", ImVec2(wide * 0.6f, 0))) {
+        page_ = Page::None;
+        out.main_menu = true;
+      }
+    }
     if (ImGui::Button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
     if (ImGui::Button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
     out.pointer_over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -193,6 +204,9 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness,
                                   Settings::kMaxBrightness, "%.2f");
     changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
+    // Each level reads it as it starts: a change shows from the next start or Restart.
+    static constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard"};
+    changed |= ImGui::Combo("Difficulty", &settings.difficulty, kDifficultyNames, 3);
     ImGui::PopItemWidth();
     ImGui::Separator();
     if (ImGui::Button("Back", ImVec2(wide * 0.4f, 0))) {

@@ -30,6 +30,8 @@ class SettingsScreen {
   struct Outcome {
     bool resume = false;            // the pause screen closed: play on
     bool quit = false;              // quit the game
+    bool restart = false;           // the pause screen closed: restart the level
+    bool main_menu = false;         // the pause screen closed: back to the main menu
     bool settings_changed = false;  // a value moved this frame: apply it
     bool settings_closed = false;   // the settings page closed: save
     bool pointer_over = false;      // the pointer is on one of these screens
@@ -45,9 +47,10 @@ class SettingsScreen {
   Outcome back();
 
   /// Draws the open page, or with `menu_button` the main menu's Settings button, over the
-  /// framebuffer of `size` pixels. The pointer is in framebuffer pixels.
+  /// framebuffer of `size` pixels. The pointer is in framebuffer pixels. With `level`, the
+  /// pause screen offers Restart and Main menu.
   Outcome draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down, float real_dt,
-               bool menu_button);
+               bool menu_button, bool level);
 
  private:
   struct Impl;

@@ -18,6 +18,7 @@ struct WindowOptions {
   int width = 1280, height = 720;
   int fullscreen = -1;             // -1: as the settings say; 0 or 1 overrides them
   std::filesystem::path settings;  // settings file; empty: the XDG location
+  std::filesystem::path records;   // records file; empty: the XDG location
 };
 
 /// Plays until the game quits or the window closes; returns the exit status. With no display

@@ -61,6 +61,7 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   s.fullscreen = true;
   s.vsync = false;
   s.hint_shown = true;
+  s.difficulty = 2;
   // Reload and Pick up swapped, the door moved to the middle button, Next weapon on a key.
   ASSERT_FALSE(s.keys.bind(Action::Reload, Key::None));
   ASSERT_FALSE(s.keys.bind(Action::PickUp, Key::R));
@@ -72,6 +73,7 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   EXPECT_EQ(load_settings(file, report), s);
   EXPECT_TRUE(report.empty()) << report;
   // Only the keys that differ from the defaults are written.
+  EXPECT_EQ(nlohmann::json::parse(contents(file))["difficulty"], "hard");
   EXPECT_EQ(nlohmann::json::parse(contents(file))["keys"],
             nlohmann::json::parse(R"({"reload": "e", "pickUp": "r", "door": "Mouse2", "nextWeapon": "f"})"));
 }
@@ -95,6 +97,8 @@ TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
       {"fixed-action", "{\"keys\": {\"pause\": \"p\"}}", "\"pause\" keeps its key", true},
       {"unknown-key", "{\"keys\": {\"reload\": \"Banana\"}}", "unknown key \"Banana\"", true},
       {"key-not-text", "{\"keys\": {\"reload\": 114}}", "\"reload\" is not a key name", true},
+      {"difficulty-unknown", "{\"difficulty\": \"nightmare\"}", "\"difficulty\" is not", true},
+      {"difficulty-number", "{\"difficulty\": 2}", "\"difficulty\" is not", true},
       {"key-twice", "{\"keys\": {\"reload\": \"t\", \"door\": \"t\"}}", "which door has", true},
       {"default-taken", "{\"keys\": {\"door\": \"g\"}}", "which grenade has", true},
       {"escape-taken", "{\"keys\": {\"jump\": \"Escape\"}}", "which pause has", true},

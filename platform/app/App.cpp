@@ -5,11 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <system_error>
 
+#include "app/Autopilot.h"
 #include "app/InputScript.h"
 #include "app/Replay.h"
 #include "app/Records.h"
@@ -17,6 +20,7 @@
 #include "app/Settings.h"
 #include "app/StateDump.h"
 #include "app/Window.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -39,6 +43,11 @@ constexpr const char* kUsage =
     "                                  frames of S seconds (default 1/60), fed by an input script,\n"
     "                                  appending JSON state dumps to FILE; runs that end in game\n"
     "                                  over enter the records in FILE (else none are kept)\n"
+    "       horde run --scene N --frames F --autopilot [--autopilot-seed K] [--game-over restart|stop]\n"
+    "                 [--record FILE] [--report FILE] [--report-every S] [--dt S] [--seed K] [--dump FILE]\n"
+    "                                  the same, played by the autopilot through the player's input;\n"
+    "                                  --record writes that input as a replay, --report appends its\n"
+    "                                  counts and the resident memory every S seconds (default 300)\n"
     "       horde run --replay FILE [--dump FILE]\n"
     "                                  play a recorded game back headless, writing the same dumps\n"
     "       horde --help                this text\n";
@@ -54,7 +63,27 @@ struct RunOptions {
   std::string dump;
   int difficulty = 1;
   std::string records;
+  bool autopilot = false;
+  std::optional<std::uint64_t> autopilot_seed;
+  bool restart_on_game_over = true;
+  std::string record;
+  std::string report;
+  double report_every = 300.0;
 };
+
+// Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
+long long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      long long kib = -1;
+      std::istringstream(line.substr(6)) >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
 
 template <class T>
 bool parse_number(const char* text, T& out) {
@@ -134,6 +163,11 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
   RunOptions o;
   for (int i = 2; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--autopilot") {
+      o.autopilot = true;
+      o.replay_alone = false;
+      continue;
+    }
     if (i + 1 >= argc) return bad_option(flag + " needs a value");
     const char* value = argv[++i];
     bool ok = true;
@@ -159,6 +193,20 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
         if (std::strcmp(value, Settings::kDifficulties[d]) == 0) o.difficulty = d, ok = true;
       }
     } else
+    else if (flag == "--autopilot-seed") {
+      std::uint64_t k = 0;
+      ok = parse_number(value, k);
+      o.autopilot_seed = k;
+    } else if (flag == "--game-over") {
+      ok = std::strcmp(value, "restart") == 0 || std::strcmp(value, "stop") == 0;
+      o.restart_on_game_over = std::strcmp(value, "restart") == 0;
+    } else if (flag == "--record")
+      ok = !(o.record = value).empty();
+    else if (flag == "--report")
+      ok = !(o.report = value).empty();
+    else if (flag == "--report-every")
+      ok = parse_number(value, o.report_every) && o.report_every > 0.0 && o.report_every <= 1e9;
+    else
       return bad_option("unknown option " + flag);
     if (flag != "--replay" && flag != "--dump") o.replay_alone = false;
     if (!ok) return bad_option("bad value '" + std::string(value) + "' for " + flag);
@@ -170,6 +218,10 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
   }
   if (o.scene < 0) return bad_option("--scene is required");
   if (o.frames < 1) return bad_option("--frames is required");
+  if (!o.autopilot && (o.autopilot_seed || !o.record.empty() || !o.report.empty()))
+    return bad_option("--autopilot-seed, --record and --report go with --autopilot");
+  // A replay holds only what a player gives; a script's place, move and call commands are not that.
+  if (!o.record.empty() && !o.script.empty()) return bad_option("--record cannot hold a --script's commands");
 
   InputScript script;
   if (!o.script.empty()) {
@@ -202,18 +254,53 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       dump.open(o.dump, std::ios::app);
       if (!dump) return bad_option("cannot write the dump file " + o.dump);
     }
+    std::unique_ptr<Autopilot> pilot;
+    if (o.autopilot) pilot = std::make_unique<Autopilot>(Autopilot::Options{o.autopilot_seed.value_or(o.seed), o.restart_on_game_over});
+    std::unique_ptr<ReplayWriter> recording;
+    std::vector<UiAction> clicks;  // the autopilot's, taken before each frame
+    if (!o.record.empty()) {
+      std::string error;
+      recording = ReplayWriter::open(o.record, {o.scene, o.seed}, error);
+      if (!recording) return bad_option(error);
+      runtime.set_ui_listener([&clicks](const UiAction& a) { clicks.push_back(a); });
+    }
+    std::ofstream report;
+    if (!o.report.empty()) {
+      report.open(o.report, std::ios::app);
+      if (!report) return bad_option("cannot write the report file " + o.report);
+    }
+    double next_report = o.report_every;
+    const auto write_report = [&](long long frame) {
+      const double seconds = static_cast<double>(frame) * o.dt;
+      report << "{\"frame\": " << frame << ", \"seconds\": " << seconds << ", \"scene\": " << runtime.active_scene_index()
+             << ", \"objects\": " << (runtime.scene() ? runtime.scene()->objects().size() : 0)
+             << ", \"rssKib\": " << resident_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
+             << std::flush;
+      return static_cast<bool>(report);
+    };
     // Ends at the last frame without counting past it: --frames may be 2^63 - 1.
     for (long long frame = 1; !runtime.quit_requested(); ++frame) {
       bool want_dump = false;
+      std::string warning;
+      FrameInput input(o.dt);
       if (auto it = script.by_frame.find(frame); it != script.by_frame.end()) {
-        std::string warning;
         want_dump = wants_dump(it->second);
-        runtime.frame(script_frame(it->second, o.dt, warning));
-        if (!warning.empty()) std::fprintf(stderr, "horde run: frame %lld: %s", frame, warning.c_str());
-      } else {
-        runtime.frame(FrameInput{o.dt});
+        input = script_frame(it->second, o.dt, warning);
       }
-      if (dump.is_open() && (want_dump || frame == o.frames || runtime.quit_requested())) {
+      if (pilot) pilot->drive(runtime, input);
+      ReplayFrame recorded;
+      if (recording) {
+        recorded.dt = input.dt;
+        recorded.keys = input.keys;
+        recorded.look = input.look;
+        recorded.ui = std::move(clicks);
+        clicks.clear();
+      }
+      runtime.frame(input);
+      if (!warning.empty()) std::fprintf(stderr, "horde run: frame %lld: %s", frame, warning.c_str());
+      if (recording) recording->write(recorded);
+      const bool last = frame == o.frames || runtime.quit_requested() || (pilot && pilot->stopped());
+      if (dump.is_open() && (want_dump || last)) {
         // Flushed each time: a full disk must end the run here, not pass as a lost dump.
         dump << dump_state(runtime).dump() << '\n' << std::flush;
         if (!dump) {
@@ -221,8 +308,20 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
           return 1;
         }
       }
-      if (frame == o.frames) break;
+      if (report.is_open() && (last || static_cast<double>(frame) * o.dt >= next_report)) {
+        while (next_report <= static_cast<double>(frame) * o.dt) next_report += o.report_every;
+        if (!write_report(frame)) {
+          std::fprintf(stderr, "horde run: cannot write the report file %s (frame %lld)\n", o.report.c_str(), frame);
+          return 1;
+        }
+      }
+      if (last) break;
     }
+    if (recording && !recording->finish()) {
+      std::fprintf(stderr, "horde run: cannot write the recording %s\n", o.record.c_str());
+      return 1;
+    }
+    if (pilot) std::printf("%s\n", autopilot_stats_json(pilot->stats()).c_str());
     if (dump.is_open()) {
       dump.close();
       if (dump.fail()) {

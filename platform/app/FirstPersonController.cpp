@@ -52,7 +52,7 @@ void FirstPersonController::turn(SceneObject& player, glm::vec2 look) {
   camera->set_rotation(player.rotation() * glm::angleAxis(radians_of(-next), kRightAxis));
 }
 
-void FirstPersonController::update(RunningScene& scene, const Input& input, glm::vec2 look, float dt,
+void FirstPersonController::update(RunningScene& scene, const Input& input, glm::vec2 look, glm::vec2 walk, float dt,
                                    float time_scale) {
   if (!(time_scale > 0.0f) || !(dt > 0.0f)) return;
   SceneObject* player = scene.find_with_tag("Player").try_get();
@@ -60,10 +60,17 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
 
   const float ahead = (input.held(Key::W) ? 1.0f : 0.0f) - (input.held(Key::S) ? 1.0f : 0.0f);
   const float aside = (input.held(Key::D) ? 1.0f : 0.0f) - (input.held(Key::A) ? 1.0f : 0.0f);
+  // Keys walk at full speed in any direction; a stick adds its own share, and the two together
+  // never walk faster than either alone.
+  glm::vec2 wish_axes(aside, ahead);
+  if (glm::length(wish_axes) > 1e-6f) wish_axes = glm::normalize(wish_axes);
+  if (std::isfinite(walk.x) && std::isfinite(walk.y)) wish_axes += walk;
+  if (glm::length(wish_axes) > 1.0f) wish_axes = glm::normalize(wish_axes);
+  const bool walking = glm::length(wish_axes) > 1e-6f;
   const bool jump = input.pressed(Key::Space);
   const bool turning = look.x != 0.0f || look.y != 0.0f;
   if (!engaged_) {
-    if (ahead == 0.0f && aside == 0.0f && !jump && !turning) return;
+    if (!walking && !jump && !turning) return;
     engaged_ = true;
   }
 
@@ -76,8 +83,7 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
   forward.y = 0.0f;
   forward = glm::length(forward) > 1e-6f ? glm::normalize(forward) : kForwardAxis;
   const Vec3 right = glm::cross(kWorldUp, forward);
-  Vec3 wish = forward * ahead + right * aside;
-  if (glm::length(wish) > 1e-6f) wish = glm::normalize(wish) * tuning_.walk_speed;
+  const Vec3 wish = (forward * wish_axes.y + right * wish_axes.x) * tuning_.walk_speed;
 
   if (grounded_ && jump) {
     vertical_speed_ = tuning_.jump_speed;

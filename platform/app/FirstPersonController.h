@@ -8,8 +8,8 @@
 // vertical and pitches its camera (the Camera in its subtree), clamped short of straight up and
 // down.
 //
-// It stays out of the way until the first frame of a scene that brings a walking key, Space or
-// a look delta: until then the player stays where the scene or a script placed it, so runs
+// It stays out of the way until the first frame of a scene that brings a walking key, Space, a
+// stick's walk or a look delta: until then the player stays where the scene or a script placed it, so runs
 // that never walk are unchanged. It does nothing at time scale 0, and nothing while a screen
 // with buttons is up (the pointer is free then).
 
@@ -39,9 +39,10 @@ class FirstPersonController {
   /// Forgets the last scene's player (call when a scene starts).
   void reset() { *this = FirstPersonController(tuning_); }
 
-  /// One frame. `look` is in degrees: x turns right, y pitches up. `dt` is the frame's game
-  /// time; `time_scale` the clock's scale.
-  void update(RunningScene& scene, const Input& input, glm::vec2 look, float dt, float time_scale);
+  /// One frame. `look` is in degrees: x turns right, y pitches up. `walk` is a stick's walk
+  /// beside the keys (FrameInput::walk): x right, y ahead, its length the share of full speed.
+  /// `dt` is the frame's game time; `time_scale` the clock's scale.
+  void update(RunningScene& scene, const Input& input, glm::vec2 look, glm::vec2 walk, float dt, float time_scale);
 
   /// Walks `body` by the level part of `displacement` (metres, world axes) as keys walk the
   /// player: its upright capsule swept through the world, stopped by walls, props and closed

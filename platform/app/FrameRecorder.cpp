@@ -38,6 +38,7 @@ void FrameRecorder::play(FrameInput& next) {
     recorded.dt = next.dt;
     recorded.keys = next.keys;
     recorded.look = next.look;
+    recorded.walk = next.walk;
     recorded.weapon_steps = next.weapon_steps;
     recorded.ui = pending_ui_;
     recorded.dump = dump_after_ && dump_;

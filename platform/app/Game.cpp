@@ -32,7 +32,8 @@ Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr
       ui_(*context_),
       screens_(*context_),
       mode_(context_->window()),
-      recorder_(options, *runtime_) {
+      recorder_(options, *runtime_),
+      virtual_pad_(VirtualGamepad::from_environment()) {
   renderer_.set_quality(&runtime_->quality());
   apply_settings();
 }
@@ -76,13 +77,10 @@ void Game::press(Key physical, bool down, bool repeat) {
     case Action::Pause:
       // The game never sees this key: it pauses play or steps back out of the screens.
       if (!down || repeat || !(captured() || screens_.open())) return;
-      if (!screens_.open()) {
-        keys_.release_held(next_.keys);
-        screens_.show(SettingsScreen::Page::Pause);
-      } else if (screens_.back().settings_closed) {
-        settings_.save();
-      }
-      apply_pointer();
+      if (!screens_.open())
+        pause();
+      else
+        screen_back();
       return;
     case Action::NextWeapon:
     case Action::PreviousWeapon:
@@ -96,13 +94,44 @@ void Game::press(Key physical, bool down, bool repeat) {
   if (game != Key::None) keys_.edge(game, down, next_.keys);
 }
 
+void Game::pause() {
+  keys_.release_held(next_.keys);
+  screens_.show(SettingsScreen::Page::Pause);
+  apply_pointer();
+}
+
+void Game::screen_back() {
+  if (screens_.back().settings_closed) settings_.save();
+  apply_pointer();
+}
+
+void Game::pad(const Gamepad::Outcome& o) {
+  if (o.start) {
+    // Start opens the pause screen where Escape would, and closes whatever screen is up.
+    if (screens_.open()) {
+      while (screens_.open()) screen_back();
+    } else if (captured()) {
+      pause();
+    }
+  } else if (o.back && screens_.open()) {
+    screen_back();
+  }
+  // The shoulders step through the level's slots as the wheel does.
+  next_.weapon_steps += o.weapon_step;
+}
+
 void Game::take_events() {
+  if (virtual_pad_) virtual_pad_->poll();
   apply_pointer();
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
 }
 
 void Game::handle(const SDL_Event& e) {
+  if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, focused_ && !screens_.open()); o.ours) {
+    pad(o);
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
       quit_ = true;
@@ -185,6 +214,15 @@ void Game::step() {
 
   if (!screens_.open()) {
     next_.dt = real_dt;
+    if (focused_ && pad_.connected()) {
+      // The sticks are read once a frame: the right one turns by time, as the mouse by motion.
+      const Settings& s = settings_.settings();
+      next_.walk = pad_.walk(s.gamepad_dead_zone);
+      const glm::vec2 turn =
+          pad_.look(s.gamepad_dead_zone) * (s.gamepad_look_speed * real_dt * look_scale(s, view_fov_));
+      next_.look.x += turn.x;
+      next_.look.y += s.invert_look ? -turn.y : turn.y;
+    }
     recorder_.play(next_);
     next_ = FrameInput();
   } else {
@@ -223,6 +261,20 @@ void Game::draw(float real_dt) {
     ui_.draw(*scene, size, real_dt);
   }
   const bool level = runtime_->level_offers(kRestart) && runtime_->level_offers(kMainMenu);
+  if (screens_up) {
+    const glm::vec2 stick = pad_.menu_stick();
+    SettingsScreen::PadNavigation nav;
+    nav.connected = pad_.connected();
+    nav.up = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_UP) || stick.y > 0.0f;
+    nav.down = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stick.y < 0.0f;
+    nav.left = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || stick.x < 0.0f;
+    nav.right = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || stick.x > 0.0f;
+    nav.choose = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_A);
+    screens_.set_pad_navigation(nav);
+  } else {
+    screens_.set_pad_navigation({});
+  }
+  pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
                                      pointer_.down(), real_dt, menu_button, level);
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "app/FrameRecorder.h"
+#include "app/Gamepad.h"
 #include "app/KeyEdges.h"
 #include "app/PointerCapture.h"
 #include "app/Runtime.h"
 #include "app/SettingsScreen.h"
 #include "app/SettingsStore.h"
 #include "app/TouchHolds.h"
+#include "app/VirtualGamepad.h"
 #include "app/WindowMode.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
@@ -50,6 +52,11 @@ class Game {
  private:
   void handle(const SDL_Event& e);
   void key(SDL_Keycode code, bool down, bool repeat);
+  void pad(const Gamepad::Outcome& outcome);
+  /// Start and Escape on play: the keys let go, the pause screen up.
+  void pause();
+  /// Escape or B on the window's screens: one step back, the settings saved as they close.
+  void screen_back();
   void press(Key physical, bool down, bool repeat);
   bool captured() const {
     // The touch layout takes fingers only: the mouse still looks and fires meanwhile.
@@ -72,6 +79,8 @@ class Game {
   KeyEdges keys_;
   PointerCapture pointer_;
   TouchHolds holds_;
+  Gamepad pad_;
+  std::unique_ptr<VirtualGamepad> virtual_pad_;  // after pad_: SDL's controllers must be up
   bool touch_seen_ = false;
   bool focused_ = true;
   float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera

@@ -130,8 +130,8 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       return f;
     }
     for (const auto& [key, value] : j.items()) {
-      if (key != "dt" && key != "keys" && key != "look" && key != "ui" && key != "dump" && key != "touch" &&
-          key != "settings" && key != "refusedShaders" && key != "weaponSteps")
+      if (key != "dt" && key != "keys" && key != "look" && key != "walk" && key != "ui" && key != "dump" &&
+          key != "touch" && key != "settings" && key != "refusedShaders" && key != "weaponSteps")
         throw Bad{"unknown member \"" + key + "\""};
     }
     ReplayFrame f;
@@ -154,6 +154,11 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
       const json& look = j["look"];
       if (!look.is_array() || look.size() != 2) throw Bad{"\"look\" is [DX, DY]"};
       f.look = {finite(look[0], "look", kMaxLook), finite(look[1], "look", kMaxLook)};
+    }
+    if (j.contains("walk")) {
+      const json& walk = j["walk"];
+      if (!walk.is_array() || walk.size() != 2) throw Bad{"\"walk\" is [X, Y]"};
+      f.walk = {finite(walk[0], "walk", 1.0f), finite(walk[1], "walk", 1.0f)};
     }
     if (j.contains("weaponSteps")) {
       const json& steps = j["weaponSteps"];
@@ -217,6 +222,7 @@ std::string format_replay_frame(const ReplayFrame& f) {
     j["keys"] = std::move(keys);
   }
   if (f.look != glm::vec2(0.0f)) j["look"] = json::array({f.look.x, f.look.y});
+  if (f.walk != glm::vec2(0.0f)) j["walk"] = json::array({f.walk.x, f.walk.y});
   if (f.weapon_steps != 0) j["weaponSteps"] = f.weapon_steps;
   if (!f.ui.empty()) {
     json ui = json::array();
@@ -430,6 +436,7 @@ FrameInput replay_frame_input(const ReplayFrame& frame, std::string& warning) {
   FrameInput in(frame.dt);
   in.keys = frame.keys;
   in.look = frame.look;
+  in.walk = frame.walk;
   in.weapon_steps = frame.weapon_steps;
   if (!frame.ui.empty() || frame.touch || !frame.settings.empty() || !frame.refused_shaders.empty()) {
     in.before = [&frame, &warning](Runtime& runtime) {

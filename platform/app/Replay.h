@@ -9,7 +9,9 @@
 // The first line names the format, its version, the build index the game started in and the
 // seed. Then one line per frame, in order: its real length in seconds, its key edges in the
 // order they arrived (key names as in input scripts; true is down), the look delta in degrees
-// (x turns right, y pitches up), "weaponSteps" the weapon slots the wheel stepped, what the player did on screen before it (click, press,
+// (x turns right, y pitches up), "walk": [x, y] for a stick's walk (x right, y ahead, each
+// within -1..1), "weaponSteps" the weapon slots the wheel stepped, what the player did on
+// screen before it (click, press,
 // release or choose a button or dropdown, or a call queued from outside a frame; see
 // UiAction), whether a dump was written after it, and "touch": true or false when the touch
 // layout was switched on or off before it (a first touch, or the setting), and "settings":
@@ -21,8 +23,8 @@
 // Limits, so that a file never chooses how much is read at once: a line holds at most 64 KiB,
 // a frame at most 256 key edges, 256 weapon steps either way, 64 UI actions and 16 settings, a name at most 256 characters,
 // a file at most 128 MiB and 64 setting names; dt lies in (0, 1], each look component within
-// +-10000 degrees, and a setting the settings screen has within the screen's bounds. A key
-// appears once in an object, as in scene files.
+// +-10000 degrees, each walk component within +-1, and a setting the settings screen has
+// within the screen's bounds. A key appears once in an object, as in scene files.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +48,7 @@ struct ReplayFrame {
   float dt = 1.0f / 60.0f;
   std::vector<KeyEvent> keys;
   glm::vec2 look{0.0f};
+  glm::vec2 walk{0.0f};  // a stick's walk (FrameInput::walk)
   int weapon_steps = 0;  // weapon slots stepped before it (the wheel): FrameInput::weapon_steps
   std::vector<UiAction> ui;
   bool dump = false;

@@ -110,7 +110,7 @@ void Runtime::frame(const FrameInput& in) {
   if (scene_) {
     RunningScene& s = *scene_;
     // A screen with buttons has the pointer: the player neither walks nor looks meanwhile.
-    if (!pointer_visible()) controller_.update(s, input_, in.look, clock_.delta(), clock_.scale());
+    if (!pointer_visible()) controller_.update(s, input_, in.look, in.walk, clock_.delta(), clock_.scale());
     enter(FramePhase::Physics);
     s.run_physics(clock_.delta());
     enter(FramePhase::Behaviours);

@@ -70,6 +70,10 @@ struct FrameInput {
   /// How far the player looks this frame, in degrees: x turns right, y pitches up. The window
   /// turns mouse motion into this with the player's sensitivity and invert setting.
   glm::vec2 look{0.0f};
+  /// How hard the player walks this frame beside the walking keys, as a stick gives it: x to
+  /// the right, y ahead, each within -1..1; a length of 1 walks at full speed (longer counts
+  /// as 1). The window turns a gamepad's left stick into this, past its dead zone.
+  glm::vec2 walk{0.0f};
   /// Weapon slots to step through, after the key edges: +1 the next slot of the level
   /// controller's slot table, -1 the previous (the mouse wheel, the Next weapon action). The
   /// runtime presses that slot's key for this frame, as the player would.

@@ -101,6 +101,8 @@ json to_json(const Settings& s) {
               {"vsync", s.vsync},
               {"touchControls", s.touch_controls},
               {"brightness", s.brightness},
+              {"gamepadLookSpeed", s.gamepad_look_speed},
+              {"gamepadDeadZone", s.gamepad_dead_zone},
               {"keys", keys_to_json(s.keys)},
               {"hintShown", s.hint_shown},
               {"difficulty", Settings::kDifficulties[std::clamp(s.difficulty, 0, 2)]}};
@@ -273,6 +275,10 @@ std::optional<Settings> parse_settings(const std::string& text, std::string& why
     read_flag(j, "vsync", s.vsync);
     read_flag(j, "touchControls", s.touch_controls);
     read_number(j, "brightness", Settings::kMinBrightness, Settings::kMaxBrightness, s.brightness);
+    read_number(j, "gamepadLookSpeed", Settings::kMinGamepadLookSpeed, Settings::kMaxGamepadLookSpeed,
+                s.gamepad_look_speed);
+    read_number(j, "gamepadDeadZone", Settings::kMinGamepadDeadZone, Settings::kMaxGamepadDeadZone,
+                s.gamepad_dead_zone);
     read_keys(j, s.keys);
     read_flag(j, "hintShown", s.hint_shown);
     if (j.contains("difficulty")) {

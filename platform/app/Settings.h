@@ -23,6 +23,8 @@ struct Settings {
   bool vsync = true;
   bool touch_controls = false;  // show the on-screen touch layout even without a touch screen
   float brightness = 1.0f;      // the picture's brightness, 0.5..2 (the brightness effect)
+  float gamepad_look_speed = 180.0f;  // degrees a second the right stick turns at full tilt
+  float gamepad_dead_zone = 0.2f;     // share of a stick's travel, from its centre, that does nothing
   KeyBindings keys;             // which physical key drives each action
   bool hint_shown = false;      // the first-start hint line has been shown on this installation
   int difficulty = 1;           // 0 Easy, 1 Normal, 2 Hard: read by each level as it starts
@@ -33,6 +35,8 @@ struct Settings {
 
   static constexpr float kMinSensitivity = 0.01f, kMaxSensitivity = 1.0f;
   static constexpr float kMinFieldOfView = 50.0f, kMaxFieldOfView = 110.0f;
+  static constexpr float kMinGamepadLookSpeed = 30.0f, kMaxGamepadLookSpeed = 720.0f;
+  static constexpr float kMinGamepadDeadZone = 0.05f, kMaxGamepadDeadZone = 0.6f;
 
   bool operator==(const Settings&) const = default;
 };

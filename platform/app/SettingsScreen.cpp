@@ -62,6 +62,7 @@ SettingsScreen::SettingsScreen(const render::GraphicsContext& context) : impl_(s
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
   ImGui_ImplOpenGL3_Init(context.api() == render::GlApi::es ? "#version 300 es" : "#version 330 core");
   ImGui::StyleColorsDark();
   ImGuiStyle& style = ImGui::GetStyle();
@@ -125,6 +126,15 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
   io.DeltaTime = real_dt > 0.0f ? real_dt : 1.0f / 60.0f;
   io.MousePos = pointer.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(pointer.x, pointer.y);
   io.MouseDown[0] = pointer_down;
+  if (pad_.connected)
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  else
+    io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
+  io.NavInputs[ImGuiNavInput_DpadUp] = pad_.up ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadDown] = pad_.down ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadLeft] = pad_.left ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadRight] = pad_.right ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_Activate] = pad_.choose ? 1.0f : 0.0f;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImGui::PushFont(m.font);
@@ -207,6 +217,10 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     // Each level reads it as it starts: a change shows from the next start or Restart.
     static constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard"};
     changed |= ImGui::Combo("Difficulty", &settings.difficulty, kDifficultyNames, 3);
+    changed |= ImGui::SliderFloat("Gamepad look speed", &settings.gamepad_look_speed, Settings::kMinGamepadLookSpeed,
+                                  Settings::kMaxGamepadLookSpeed, "%.0f deg/s");
+    changed |= ImGui::SliderFloat("Gamepad dead zone", &settings.gamepad_dead_zone, Settings::kMinGamepadDeadZone,
+                                  Settings::kMaxGamepadDeadZone, "%.2f");
     ImGui::PopItemWidth();
     ImGui::Separator();
     if (ImGui::Button("Back", ImVec2(wide * 0.4f, 0))) {

@@ -40,6 +40,17 @@ class SettingsScreen {
   /// Where the main menu's Settings button sits on a framebuffer of `size` pixels.
   static ui::UiDrawer::PixelRect menu_button_place(glm::ivec2 size);
 
+  /// A gamepad on these screens, as of this drawn frame: the D-pad or left stick moves from
+  /// control to control (and tweaks a slider), A chooses. Each press counts once even when it
+  /// came and went between two drawn frames.
+  struct PadNavigation {
+    bool connected = false;
+    bool up = false, down = false, left = false, right = false;
+    bool choose = false;
+  };
+  /// What the next draw() takes from the pad.
+  void set_pad_navigation(const PadNavigation& pad) { pad_ = pad; }
+
   Page page() const { return page_; }
   bool open() const { return page_ != Page::None; }
   void show(Page page);
@@ -57,6 +68,7 @@ class SettingsScreen {
   std::unique_ptr<Impl> impl_;
   Page page_ = Page::None;
   Page settings_from_ = Page::None;
+  PadNavigation pad_;
 };
 
 }  // namespace horde

@@ -16,6 +16,7 @@ void ParticleEffect::play() {
   ++play_count_;
   started_once_ = true;
   state_->system.play();
+  SceneHooks::of(object().scene()).effect_played(object());
 }
 void ParticleEffect::stop() { state_->system.stop(); }
 bool ParticleEffect::is_playing() const { return !state_->system.finished(); }

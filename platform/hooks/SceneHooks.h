@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hooks/DrawRegistry.h"
+#include "hooks/FeedbackState.h"
 #include "platform/Keys.h"
 #include "platform/Scene.h"
 
@@ -64,6 +65,12 @@ class SceneHooks : public Scene {
   virtual std::uint64_t pose_epoch() const = 0;
   virtual void deliver_trigger_begin(SceneObject& a, SceneObject& b) = 0;
   virtual void deliver_collision_begin(SceneObject& a, SceneObject& b) = 0;
+  /// A ray cast of this frame met `object` (the player's feedback watches what shots hit).
+  virtual void ray_met(SceneObject& object) = 0;
+
+  // Effects ---------------------------------------------------------------------------------------
+  /// An effect on `object` started playing.
+  virtual void effect_played(const SceneObject& object) = 0;
 
   // The picture -----------------------------------------------------------------------------------
   /// The camera the picture is drawn and heard from: the first active Camera breadth-first
@@ -76,6 +83,9 @@ class SceneHooks : public Scene {
   /// What the renderer draws: the components that listed themselves as they attached.
   virtual DrawRegistry& drawables() = 0;
   virtual const DrawRegistry& drawables() const = 0;
+  /// What the player is shown about the fight (hit marker, hurt, kick); null when the scene has
+  /// no feedback.
+  virtual const FeedbackState* feedback() const = 0;
 };
 
 }  // namespace horde

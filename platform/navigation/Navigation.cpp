@@ -226,6 +226,12 @@ void SceneNavigation::update(float game_dt) {
   }
 }
 
+std::vector<Vec3> SceneNavigation::find_path(Vec3 from, Vec3 to, bool& complete) const {
+  complete = false;
+  if (!impl_->mesh) return {};
+  return impl_->mesh->find_path(from, to, complete);
+}
+
 long long SceneNavigation::path_requests() const { return impl_->crowd ? impl_->crowd->path_requests() : 0; }
 
 void SceneNavigation::track_player(float game_dt) {

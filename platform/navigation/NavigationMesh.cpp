@@ -133,6 +133,38 @@ std::optional<Vec3> NavigationMesh::nearest_point(Vec3 point, Vec3 half_extents)
   return nearest;
 }
 
+std::vector<Vec3> NavigationMesh::find_path(Vec3 from, Vec3 to, bool& complete, Vec3 half_extents) const {
+  complete = false;
+  dtPolyRef start = 0, end = 0;
+  Vec3 a{0.0f}, b{0.0f};
+  const dtNavMeshQuery& q = *impl_->query;
+  if (dtStatusFailed(q.findNearestPoly(&from.x, &half_extents.x, &impl_->filter, &start, &a.x)) || !start) return {};
+  if (dtStatusFailed(q.findNearestPoly(&to.x, &half_extents.x, &impl_->filter, &end, &b.x)) || !end) return {};
+  constexpr int kMaxPolys = 256;
+  dtPolyRef polys[kMaxPolys];
+  int poly_count = 0;
+  const dtStatus found = q.findPath(start, end, &a.x, &b.x, &impl_->filter, polys, &poly_count, kMaxPolys);
+  if (dtStatusFailed(found) || poly_count == 0) return {};
+  // A partial corridor ends in the polygon nearest to the goal: the walk ends at its nearest point.
+  Vec3 goal = b;
+  if (polys[poly_count - 1] != end) {
+    if (dtStatusFailed(q.closestPointOnPoly(polys[poly_count - 1], &b.x, &goal.x, nullptr))) return {};
+  } else {
+    complete = !dtStatusDetail(found, DT_PARTIAL_RESULT);
+  }
+  float corners[kMaxPathCorners * 3];
+  unsigned char flags[kMaxPathCorners];
+  dtPolyRef refs[kMaxPathCorners];
+  int count = 0;
+  if (dtStatusFailed(q.findStraightPath(&a.x, &goal.x, polys, poly_count, corners, flags, refs, &count, kMaxPathCorners)))
+    return {};
+  std::vector<Vec3> out;
+  out.reserve(static_cast<std::size_t>(count));
+  const float lift = detail_height_offset(impl_->settings);
+  for (int i = 0; i < count; ++i) out.emplace_back(corners[i * 3], corners[i * 3 + 1] - lift, corners[i * 3 + 2]);
+  return out;
+}
+
 std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const BakeSettings& s) {
   if (vertices.empty() || !(s.cell_size > 0.0f)) return {};
   Vec3 lo = vertices[0], hi = vertices[0];

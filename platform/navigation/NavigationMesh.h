@@ -92,6 +92,13 @@ class NavigationMesh {
   /// lies on the walkable surface or up to one cell height above it.
   std::optional<Vec3> nearest_point(Vec3 point, Vec3 half_extents = {2.0f, 4.0f, 2.0f}) const;
 
+  /// The corners of the shortest walk over the mesh from near `from` to near `to` (both first
+  /// moved to the mesh within `half_extents`), `from`'s point first and the end last; at most
+  /// kMaxPathCorners of them. When `to` cannot be reached the walk ends at the reachable point
+  /// nearest to it and `complete` is false. Empty when either end lies off the mesh.
+  static constexpr int kMaxPathCorners = 64;
+  std::vector<Vec3> find_path(Vec3 from, Vec3 to, bool& complete, Vec3 half_extents = {2.0f, 4.0f, 2.0f}) const;
+
   /// Backend access for Crowd.
   dtNavMesh* detour_mesh() const;
   dtNavMeshQuery* detour_query() const;

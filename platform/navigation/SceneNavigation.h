@@ -3,6 +3,7 @@
 // frame, behind the Navigation contract.
 
 #include <string>
+#include <vector>
 
 #include "platform/Navigation.h"
 
@@ -29,6 +30,10 @@ class SceneNavigation final : public Navigation {
   /// Advances the crowd and moves the agents' objects. The player's capsule is a solid of the
   /// crowd: agents stop at its edge and never walk into it.
   void update(float game_dt);
+
+  /// The corners of the shortest walk on the mesh from `from` to `to` (NavigationMesh::find_path);
+  /// empty without a mesh or off it. For the runtime's own walkers (the autopilot), not agents.
+  std::vector<Vec3> find_path(Vec3 from, Vec3 to, bool& complete) const;
 
   using Navigation::Impl;
   /// A player faster than this, units per second, was placed rather than walked.

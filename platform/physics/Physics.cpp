@@ -248,6 +248,7 @@ std::optional<RayHit> Physics::ray_cast(Vec3 origin, Vec3 direction, float max_l
   if (!hit) return std::nullopt;
   SceneObject* object = impl_->hit_object_of(hit->body);
   if (!object) return std::nullopt;
+  impl_->scene.ray_met(*object);
   RayHit out;
   out.point = hit->point;
   out.normal = hit->normal;

@@ -71,7 +71,8 @@ namespace {
 
 // The camera's view of the frame, or the sky alone without one.
 FrameView view_of(const Camera* camera, const ViewOptions& options, const QualityLevel& quality,
-                  const RenderSettings& settings, glm::ivec2 world_size, glm::ivec2 screen_size) {
+                  const RenderSettings& settings, glm::ivec2 world_size, glm::ivec2 screen_size,
+                  float kick_degrees) {
   FrameView v;
   v.world_size = world_size;
   v.screen_size = screen_size;
@@ -83,6 +84,13 @@ FrameView view_of(const Camera* camera, const ViewOptions& options, const Qualit
   v.forward = glm::normalize(glm::vec3(w[2]));
   v.up = glm::normalize(glm::vec3(w[1]));
   v.right = glm::normalize(glm::vec3(w[0]));
+  if (kick_degrees != 0.0f) {
+    // The shot's kick tips the picture up about the camera's right axis; the camera itself, and
+    // so every ray the game casts from it, keeps its aim.
+    const glm::mat3 tip(glm::rotate(glm::mat4(1.0f), glm::radians(-kick_degrees), v.right));
+    v.forward = glm::normalize(tip * v.forward);
+    v.up = glm::normalize(tip * v.up);
+  }
   v.view = glm::lookAtLH(v.eye, v.eye + v.forward, v.up);
   const float aspect = static_cast<float>(world_size.x) / static_cast<float>(world_size.y);
   const float degrees = options.shown_field_of_view(camera->field_of_view);
@@ -265,7 +273,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 size, const ViewOptions& opti
   const float scale = std::clamp(frame.quality.render_scale, 0.1f, 2.0f);
   const glm::ivec2 world = glm::max(glm::ivec2(glm::round(glm::vec2(screen) * scale)), glm::ivec2(1));
   stats_.world_size = world;
-  frame.view = view_of(SceneHooks::of(scene).view_camera(), options, frame.quality, settings_, world, screen);
+  const FeedbackState* feedback = SceneHooks::of(scene).feedback();
+  frame.view = view_of(SceneHooks::of(scene).view_camera(), options, frame.quality, settings_, world, screen,
+                       feedback ? feedback->kick : 0.0f);
   frame.light = light_of(frame.view, settings_, frame.quality);
   view_projection_ = frame.view.view_projection;
   gather(scene, frame);

@@ -26,6 +26,7 @@
 #include "platform/Physics.h"
 #include "platform/Ui.h"
 #include "scene/ComponentRegistry.h"
+#include "scene/Feedback.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
@@ -629,6 +630,27 @@ void Shader::describe(ComponentBuilder<Shader>& c) {
                     [](const Shader& s, FieldOut& out) { out.value() = s.file; }});
 }
 
+// Feedback -------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kMaxHealthFields = 8;
+}
+
+void Feedback::describe(ComponentBuilder<Feedback>& c) {
+  c.field("targetHealth", &Feedback::target_health);
+  c.field("playerHealth", &Feedback::player_health);
+  c.field("healthTag", &Feedback::health_tag);
+  c.field("hurtTag", &Feedback::hurt_tag);
+  c.field("lowHealth", &Feedback::low_health);
+  c.field("heartbeatPeriod", &Feedback::heartbeat_period).rule(between(0.2f, 5.0f));
+  c.field("kickDegrees", &Feedback::kick_degrees).rule(between(0.0f, 10.0f));
+  c.field("kickTime", &Feedback::kick_time).rule(between(0.0f, 1.0f));
+  c.check([](const Feedback& f) -> FieldProblem {
+    if (f.target_health.size() > kMaxHealthFields) return {"targetHealth", "lists at most 8 field names"};
+    return {};
+  });
+}
+
 // The registry ---------------------------------------------------------------------------------
 
 ComponentRegistry::ComponentRegistry() {
@@ -645,6 +667,7 @@ ComponentRegistry::ComponentRegistry() {
   add<Button>();
   add<Dropdown>();
   add<Slider>();
+  add<Feedback>();
   add<PostProcessProfile>();
   add<PostProcessVolume>();
   add<Terrain>();

@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/SceneWatcher.h"
 #include "platform/SceneObject.h"
+#include "scene/Feedback.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
@@ -304,9 +305,28 @@ void tell(SceneObject& self, std::vector<std::unique_ptr<Behaviour>>& behaviours
 }  // namespace
 
 void RunningScene::deliver_trigger_begin(SceneObject& a, SceneObject& b) {
+  if (!feedbacks_.empty()) feedbacks_.front()->contact_began(a, b);
   tell(a, a.behaviours_, b, &Behaviour::on_trigger_begin);
   tell(b, b.behaviours_, a, &Behaviour::on_trigger_begin);
 }
+
+void RunningScene::ray_met(SceneObject& object) {
+  if (!feedbacks_.empty()) feedbacks_.front()->ray_met(object);
+}
+
+void RunningScene::effect_played(const SceneObject& object) {
+  if (!feedbacks_.empty()) feedbacks_.front()->effect_played(object);
+}
+
+const FeedbackState* RunningScene::feedback() const {
+  return feedbacks_.empty() ? nullptr : &feedbacks_.front()->state();
+}
+
+void RunningScene::attach_feedback(Feedback& feedback) {
+  if (std::find(feedbacks_.begin(), feedbacks_.end(), &feedback) == feedbacks_.end()) feedbacks_.push_back(&feedback);
+}
+
+void RunningScene::detach_feedback(Feedback& feedback) { std::erase(feedbacks_, &feedback); }
 
 void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
   tell(a, a.behaviours_, b, &Behaviour::on_collision_begin);

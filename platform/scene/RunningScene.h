@@ -19,6 +19,7 @@ namespace horde {
 class Behaviour;
 class Camera;
 class Component;
+class Feedback;
 struct OperationBinding;
 class SceneWatcher;
 class Slider;
@@ -102,6 +103,12 @@ class RunningScene final : public SceneHooks {
   void remove_ui_control(Component& c) override { std::erase(ui_controls_, &c); }
   const std::vector<Component*>& ui_controls() const override { return ui_controls_; }
   std::uint64_t pose_epoch() const override { return pose_epoch_; }
+  void ray_met(SceneObject& object) override;
+  void effect_played(const SceneObject& object) override;
+  const FeedbackState* feedback() const override;
+  /// The first Feedback to attach is the scene's; a later one is heeded once it goes.
+  void attach_feedback(Feedback& feedback);
+  void detach_feedback(Feedback& feedback);
   void touch_poses() { ++pose_epoch_; }
 
  private:
@@ -124,6 +131,7 @@ class RunningScene final : public SceneHooks {
   std::vector<Component*> ui_controls_;
   std::vector<render::ImagePass> image_passes_;
   DrawRegistry drawables_;
+  std::vector<Feedback*> feedbacks_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

@@ -16,6 +16,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "render/GraphicsContext.h"
+#include "ui/FeedbackOverlay.h"
 #include "ui/Screens.h"
 
 namespace horde::ui {
@@ -230,6 +231,9 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  const FeedbackState* feedback = SceneHooks::of(scene).feedback();
+  const bool in_play = playing(scene);
+  if (feedback && in_play) draw_edges(*ImGui::GetBackgroundDrawList(), *feedback, size, s);
 
   auto text_at = [&](const std::string& text, const PixelRect& r, float px, ImU32 colour, float align_x) {
     ImFont* font = m.font_for(px);
@@ -383,7 +387,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   }
   if (!seen_open) m.open_dropdown = nullptr;  // its screen went away
 
-  if (playing(scene)) {
+  if (in_play) {
     // A plus with a gap at its centre, dark-edged so it shows on sky and floor alike.
     const ImVec2 c(std::round(size.x * 0.5f), std::round(size.y * 0.5f));
     const float gap = std::max(3.0f, 8.0f * s), arm = std::max(6.0f, 22.0f * s), w = std::max(2.0f, 3.0f * s);
@@ -396,6 +400,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
       draw->AddLine(ImVec2(c.x, c.y + gap), ImVec2(c.x, c.y + gap + arm), colour, width);
     }
     draw->AddCircleFilled(c, std::max(1.5f, 2.0f * s), IM_COL32(255, 255, 255, 235));
+    if (feedback) draw_markers(*draw, *feedback, size, s);
   }
 
   ImGui::End();

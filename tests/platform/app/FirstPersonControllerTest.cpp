@@ -172,6 +172,39 @@ TEST_F(Course, TimeScaleZeroFreezesWalkingAndTurning) {
   EXPECT_GT(player().position().z, at.z + 0.3f);
 }
 
+// A stick walks at its share of full speed, in its direction; with keys it never walks faster
+// than full speed, and the walls stop it as they stop keys.
+TEST_F(Course, AStickWalksAtItsShareOfTheSpeedAndNeverFasterThanKeys) {
+  struct Case {
+    glm::vec2 stick;
+    std::vector<Key> keys;
+    Vec3 moved;  // in 0.4 s, facing +z
+  };
+  for (const Case& c : std::vector<Case>{
+           {{0.0f, 0.5f}, {}, {0.0f, 0.0f, 1.0f}},        // half a tilt ahead: 2.5 m/s
+           {{0.6f, 0.8f}, {}, {1.2f, 0.0f, 1.6f}},       // full tilt, ahead and to the right
+           {{0.0f, 1.0f}, {Key::W}, {0.0f, 0.0f, 2.0f}}, // stick and key together: still 5 m/s
+           {{0.0f, -1.0f}, {Key::W}, {0.0f, 0.0f, 0.0f}},  // against each other: standing
+       }) {
+    start_lane(0.0f);
+    const Vec3 from = player().position();
+    const int frames = static_cast<int>(std::lround(0.4f / kDt));
+    FrameInput first(kDt);
+    for (Key k : c.keys) first.keys.push_back({k, true});
+    for (int i = 0; i < frames; ++i) {
+      FrameInput in = i == 0 ? first : FrameInput(kDt);
+      in.walk = c.stick;
+      runtime->frame(in);
+    }
+    FrameInput up(kDt);
+    for (Key k : c.keys) up.keys.push_back({k, false});
+    runtime->frame(up);
+    const Vec3 moved = player().position() - from;
+    EXPECT_NEAR(moved.x, c.moved.x, 0.05f) << c.stick.x << ", " << c.stick.y;
+    EXPECT_NEAR(moved.z, c.moved.z, 0.05f) << c.stick.x << ", " << c.stick.y;
+  }
+}
+
 TEST_F(Course, LeavesThePlayerAloneUntilItIsSteered) {
   // Runs that never walk (the existing scripts) keep the player where they put it.
   player().set_position({0.0f, 3.0f, 0.0f});

@@ -93,6 +93,7 @@ TEST(Replay, MalformedFilesAreRefusedWithFileAndLine) {
       {"unknown-key", header + "{\"dt\": 0.01, \"keys\": [[\"Banana\", true]]}\n", 2, "unknown key"},
       {"bad-edge", header + "{\"dt\": 0.01, \"keys\": [[\"w\"]]}\n", 2, "key edge"},
       {"bad-look", header + "{\"dt\": 0.01, \"look\": [1e9, 0]}\n", 2, "look"},
+      {"bad-walk", header + ok + "{\"dt\": 0.01, \"walk\": [0, 1.5]}\n", 3, "walk"},
       {"bad-action", header + ok + ok + "{\"dt\": 0.01, \"ui\": [{\"kind\": \"click\", \"object\": 3}]}\n", 4, "name"},
       {"unknown-member", header + "{\"dt\": 0.01, \"jump\": true}\n", 2, "unknown member"},
       {"bad-touch", header + "{\"dt\": 0.01, \"touch\": 1}\n", 2, "touch"},
@@ -240,6 +241,7 @@ TEST(Replay, FramesSurviveTheirTextExactly) {
   f.dt = 1.0f / 144.0f + 1e-7f;
   f.keys = {{Key::W, true}, {Key::Mouse1, false}, {Key::Alpha1, true}};
   f.look = {0.1f * 3.0f, -1.0f / 3.0f};
+  f.walk = {-0.6f, 1.0f / 3.0f};
   UiAction call;
   call.kind = UiAction::Kind::Call;
   call.object = 42;
@@ -261,6 +263,7 @@ TEST(Replay, FramesSurviveTheirTextExactly) {
   ASSERT_TRUE(back) << why;
   EXPECT_EQ(back->dt, f.dt);
   EXPECT_EQ(back->look, f.look);
+  EXPECT_EQ(back->walk, f.walk);
   ASSERT_EQ(back->keys.size(), 3u);
   EXPECT_EQ(back->keys[1].key, Key::Mouse1);
   EXPECT_FALSE(back->keys[1].down);

@@ -60,6 +60,8 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   s.effects_volume = 0.25f;
   s.fullscreen = true;
   s.vsync = false;
+  s.gamepad_look_speed = 400.0f;
+  s.gamepad_dead_zone = 0.35f;
   s.hint_shown = true;
   s.difficulty = 2;
   // Reload and Pick up swapped, the door moved to the middle button, Next weapon on a key.
@@ -92,6 +94,7 @@ TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
       {"wrong-type", "{\"fullscreen\": \"yes\"}", "fullscreen", true},
       {"out-of-range", "{\"musicVolume\": 7}", "musicVolume", true},
       {"not-a-number", "{\"fieldOfView\": null}", "fieldOfView", true},
+      {"dead-zone-out-of-range", "{\"gamepadDeadZone\": 0.95}", "gamepadDeadZone", true},
       {"keys-not-object", "{\"keys\": [\"r\"]}", "\"keys\" is not an object", true},
       {"unknown-action", "{\"keys\": {\"teleport\": \"t\"}}", "unknown action \"teleport\"", true},
       {"fixed-action", "{\"keys\": {\"pause\": \"p\"}}", "\"pause\" keeps its key", true},

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,10 @@
 #include "audio/Clip.h"
 #include "audio/ClipDesc.h"
 #include "audio/Placement.h"
+#include "platform/Audio.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 #include "support/CoreRuntime.h"
 #include "support/WaitFor.h"
 
@@ -161,6 +166,65 @@ TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
   EXPECT_LT(left_then, right_then * 0.05);
   EXPECT_LT(right_now, left_now * 0.05);
   EXPECT_NEAR(left_now / right_then, 0.5, 0.1) << "the fall-off gain is not applied";
+}
+
+// Below 30 health the heartbeat is heard: with the music muted and no zombies the first level
+// is near silent, and the beat's low thumps fill the mix once the player's health is low.
+TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
+  const auto file = testing::scratch_dir() / "heartbeat.raw";
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::size_t low_at = 0;
+  {
+    Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, true});
+    ASSERT_EQ(runtime.audio().driver(), "disk");
+    runtime.audio().set_mix(1.0f, 0.0f, 1.0f);
+    runtime.open_scene(1);
+    Behaviour* controller = runtime.scene()->find_with_tag("Anakontrolcu")->behaviours().front().get();
+    auto number = [&](const char* name) -> float& {
+      return *static_cast<float*>(ClassRegistry::instance().info_of(*controller).field(name)->address(*controller));
+    };
+    number("Dusmancikmasuresi") = 1e6f;
+    auto written = [&] {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(file, ec);
+      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
+    };
+    auto play_until = [&](std::size_t frames) {
+      auto next = Clock::now();
+      const bool heard = testing::wait_until([&] {
+        runtime.frame(FrameInput(1.0f / 60.0f));
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+        return written() >= frames;
+      });
+      EXPECT_TRUE(heard) << "the mixer wrote " << written() << " of " << frames << " frames";
+    };
+    play_until(written() + 1);
+    // Hush the level: the boss's voice and any zombie the first wave step brought.
+    for (const auto& o : runtime.scene()->objects()) {
+      if (o->has_tag("Dusman")) o->set_active(false);
+      for (std::size_t i = 0; SoundSource* source = o->find<SoundSource>(i); ++i) source->stop();
+    }
+    play_until(written() + audio::kSampleRate);
+    number("saglik") = 20.0f;
+    low_at = written();
+    play_until(low_at + audio::kSampleRate * 2);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Recording r;
+  std::ifstream in(file, std::ios::binary);
+  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(r.samples.data()),
+          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const double calm = r.rms(low_at, -0.8, -0.05);
+  const double beating = r.rms(low_at, 0.0, 1.6);
+  std::printf("heartbeat: rms %.0f before low health, %.0f over the first 1.6 s of it\n", calm, beating);
+  EXPECT_LT(calm, 100.0) << "the level is not quiet without music and zombies";
+  EXPECT_GT(beating, 300.0) << "the heartbeat is not heard";
+  EXPECT_GT(beating, 4.0 * std::max(calm, 1.0));
 }
 
 TEST(SoundPlacement, SideAndDistanceFromTheListener) {

@@ -103,6 +103,8 @@ constexpr const char* kEveryType = R"({"clips": {"beep": {"layers": [{"duration"
     {"type": "Dropdown", "entries": ["a", "b"], "selected": 1},
     {"type": "Slider", "label": "Level", "minimum": 1, "maximum": 3, "value": 2, "setting": "level",
      "target": {"object": "Template", "class": "CoreProbe", "field": "value"}},
+    {"type": "Feedback", "targetHealth": ["hp"], "playerHealth": "hp", "healthTag": "Hero", "hurtTag": "Foe",
+     "lowHealth": 25, "heartbeatPeriod": 1, "kickDegrees": 2, "kickTime": 0.05},
     {"type": "PostProcessProfile", "exposure": 0.5, "contrast": 1.2, "saturation": 0.5, "tint": [1, 0.9, 0.8], "vignette": 0.3},
     {"type": "PostProcessVolume", "global": false, "size": [4, 4, 4], "priority": 2, "sharedProfile": "Template",
      "profile": "Template"},

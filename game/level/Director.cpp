@@ -47,9 +47,12 @@ void Director::on_create() {
 }
 
 void Director::on_update() {
+  float& field = interval_field();
+  // Whatever else set the interval (a designer's tool, a test) keeps it: the director steps aside.
+  if (field != interval) return;
   minutes = static_cast<float>((time().now() - started_) / 60.0);
   interval = interval_at(pace, minutes);
-  interval_field() = interval;
+  field = interval;
 }
 
 }  // namespace horde

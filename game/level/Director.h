@@ -3,7 +3,8 @@
 // spawn interval and the player's health from the difficulty's row, and then, as game time
 // passes, lowers the interval by the row's ramp to its floor. The spawning routine reads the
 // interval afresh at every wait, so each change takes effect with the next zombie. It writes the
-// controller's designer fields only, and only these two.
+// controller's designer fields only, and only these two; an interval something else set later
+// is left as it is. Code that sets the start values itself switches the director's object off.
 //
 // Listed before the controller on the controller's object, so that its creation step runs
 // first and the routine's first wait already reads the difficulty's interval.

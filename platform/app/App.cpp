@@ -192,8 +192,7 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       for (int d = 0; d < 3; ++d) {
         if (std::strcmp(value, Settings::kDifficulties[d]) == 0) o.difficulty = d, ok = true;
       }
-    } else
-    else if (flag == "--autopilot-seed") {
+    } else if (flag == "--autopilot-seed") {
       std::uint64_t k = 0;
       ok = parse_number(value, k);
       o.autopilot_seed = k;

@@ -177,6 +177,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
       page_ = Page::None;
       out.resume = true;
     }
+    if (ImGui::Button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
+    // After Settings, so the controls above keep their places.
     if (level) {
       // The level's own Restart and main-menu operations, as its game-over buttons call them.
       if (ImGui::Button("Restart", ImVec2(wide * 0.6f, 0))) {
@@ -188,7 +190,6 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
         out.main_menu = true;
       }
     }
-    if (ImGui::Button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
     if (ImGui::Button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
     out.pointer_over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     ImGui::End();

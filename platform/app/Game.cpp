@@ -3,6 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "app/SdlKeys.h"
 #include "app/SharedSettings.h"
@@ -277,6 +280,7 @@ void Game::draw(float real_dt) {
   pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
                                      pointer_.down(), real_dt, menu_button, level);
+  write_screen_layout();
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.
   const bool clicked = pointer_.take_click();
   if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
@@ -295,6 +299,25 @@ void Game::draw(float real_dt) {
   if (outcome.main_menu) runtime_->call_level_operation(kMainMenu);
   runtime_->cover_touch_layout(screens_.open());
   context_->swap();
+}
+
+// For window tests: where the pause screen's buttons are and whether the pointer is over one,
+// a line each ("label\tx\ty\tw\th\thovered", framebuffer pixels), written afresh (beside, then
+// renamed) whenever it changes.
+void Game::write_screen_layout() {
+  static const char* const file = std::getenv("HORDE_SCREEN_LAYOUT");
+  if (!file || !*file) return;
+  std::string text;
+  for (const auto& b : screens_.shown_buttons()) {
+    text += b.label + '\t' + std::to_string(static_cast<int>(b.position.x)) + '\t' +
+            std::to_string(static_cast<int>(b.position.y)) + '\t' + std::to_string(static_cast<int>(b.size.x)) + '\t' +
+            std::to_string(static_cast<int>(b.size.y)) + '\t' + (b.hovered ? "1" : "0") + '\n';
+  }
+  if (text == screen_layout_) return;
+  screen_layout_ = text;
+  const std::string temporary = std::string(file) + ".new";
+  std::ofstream(temporary) << text;
+  std::rename(temporary.c_str(), file);
 }
 
 }  // namespace horde

@@ -65,6 +65,7 @@ class Game {
   void apply_pointer() { pointer_.capture(captured()); }
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
+  void write_screen_layout();
 
   SettingsStore settings_;
   std::unique_ptr<render::GraphicsContext> context_;
@@ -87,6 +88,7 @@ class Game {
   Uint64 last_ = 0;        // performance counter at the last frame
   bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
   bool quit_ = false;
+  std::string screen_layout_;  // as last written for HORDE_SCREEN_LAYOUT
 };
 
 }  // namespace horde

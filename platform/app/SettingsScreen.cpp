@@ -114,6 +114,7 @@ SettingsScreen::Outcome SettingsScreen::back() {
 SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down,
                                              float real_dt, bool menu_button, bool level) {
   Outcome out;
+  shown_.clear();
   if (!open() && !menu_button) return out;
   Impl& m = *impl_;
   Impl::Current current(m.imgui);
@@ -171,26 +172,33 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(0, 0, 0, 110));
     ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::Begin("##pause", nullptr, panel);
+    shown_.clear();
+    const auto pause_button = [this](const char* label, ImVec2 size) {
+      const bool pressed = ImGui::Button(label, size);
+      const ImVec2 at = ImGui::GetItemRectMin(), extent = ImGui::GetItemRectSize();
+      shown_.push_back({label, {at.x, at.y}, {extent.x, extent.y}, ImGui::IsItemHovered()});
+      return pressed;
+    };
     ImGui::TextUnformatted("Paused");
     ImGui::Separator();
-    if (ImGui::Button("Resume", ImVec2(wide * 0.6f, 0))) {
+    if (pause_button("Resume", ImVec2(wide * 0.6f, 0))) {
       page_ = Page::None;
       out.resume = true;
     }
-    if (ImGui::Button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
+    if (pause_button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
     // After Settings, so the controls above keep their places.
     if (level) {
       // The level's own Restart and main-menu operations, as its game-over buttons call them.
-      if (ImGui::Button("Restart", ImVec2(wide * 0.6f, 0))) {
+      if (pause_button("Restart", ImVec2(wide * 0.6f, 0))) {
         page_ = Page::None;
         out.restart = true;
       }
-      if (ImGui::Button("Main menu", ImVec2(wide * 0.6f, 0))) {
+      if (pause_button("Main menu", ImVec2(wide * 0.6f, 0))) {
         page_ = Page::None;
         out.main_menu = true;
       }
     }
-    if (ImGui::Button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
+    if (pause_button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
     out.pointer_over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     ImGui::End();
   } else if (page_ == Page::Settings) {

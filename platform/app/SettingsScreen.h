@@ -6,6 +6,8 @@
 // drawer's.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -51,6 +53,15 @@ class SettingsScreen {
   /// What the next draw() takes from the pad.
   void set_pad_navigation(const PadNavigation& pad) { pad_ = pad; }
 
+  /// A button of the pause screen as last drawn, in framebuffer pixels: where a player (or a
+  /// window test's pointer) finds it.
+  struct ShownButton {
+    std::string label;
+    glm::vec2 position, size;
+    bool hovered = false;  // the pointer is over it
+  };
+  const std::vector<ShownButton>& shown_buttons() const { return shown_; }
+
   Page page() const { return page_; }
   bool open() const { return page_ != Page::None; }
   void show(Page page);
@@ -69,6 +80,7 @@ class SettingsScreen {
   Page page_ = Page::None;
   Page settings_from_ = Page::None;
   PadNavigation pad_;
+  std::vector<ShownButton> shown_;
 };
 
 }  // namespace horde

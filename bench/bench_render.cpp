@@ -132,6 +132,7 @@ void BM_QualityLevel(benchmark::State& state) {
   state.counters["world_h"] = stats.world_size.y;
   state.counters["terrain_tris"] = stats.terrain_triangles;
   state.counters["details"] = stats.details;
+  state.counters["occluded"] = stats.occluded;
   state.SetLabel(runtime->quality().levels()[static_cast<std::size_t>(level)].name + ", " +
                  std::to_string(zombies) + " zombies");
   stage.renderer->set_quality(nullptr);

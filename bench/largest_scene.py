@@ -30,7 +30,11 @@ import time
 MAX_FILE = 8 << 20
 CELL, CELL_HEIGHT = 0.3, 0.2
 SIDE = 1024 * CELL - 0.01          # 1024 x 1024 cells: the bake's cell budget
-LAYERS = 16                         # x 16 cell heights: the voxel budget
+STOREYS = 4                         # 4 surfaces two cell heights apart over every cell, each
+                                    # box's top and bottom counted: the stacked-surfaces budget
+FLOORS = 7                          # three storeys twice: 14.7 M of the 16.8 M covered-cells budget
+                                    # (an eighth floor box would cover 2.1 M more)
+AGENT_HEIGHT = CELL_HEIGHT          # a cell of headroom: every floor stays walkable
 MAX_OBJECTS, MAX_COMPONENTS = 10000, 20000
 AGENTS = 4096
 EFFECTS, PARTICLES = 50, 10000      # 500000 maxParticles together
@@ -65,10 +69,11 @@ def main(out_dir):
         objects.append(obj)
         components += len(obj.get("components", []))
 
-    # Stacked floors two cell heights apart: the most spans a column of the bake can hold.
-    floors = LAYERS // 2
-    for i in range(floors):
-        add({"name": f"Floor{i}", "position": [0, i * 2 * CELL_HEIGHT, 0],
+    # Stacked floors two cell heights apart, with room for the agent between them: every span is
+    # walkable, so the bake's filters walk every neighbour's stack. Floors come twice at one height,
+    # which adds to the cells the triangles cover but not to the stacks.
+    for i in range(FLOORS):
+        add({"name": f"Floor{i}", "position": [0, (i % STOREYS) * 2 * CELL_HEIGHT, 0],
              "components": [{"type": "Collider", "size": [SIDE, CELL_HEIGHT * 0.5, SIDE]}]})
     add({"name": "Hills", "position": [-SIDE / 2, 0, -SIDE / 2],
          "components": [{"type": "Collider", "shape": "heightField", "rows": FIELD, "columns": FIELD,
@@ -111,7 +116,8 @@ def main(out_dir):
     layers += [{"wave": "square", "freq": 440, "duration": tiny, "delay": SYNTH_LENGTH - tiny}] * (CLIP_LAYERS - 1)
     scene = {"name": "largest",
              "settings": {"physics": {"ignoreLayerPairs": [[8, 8]]},
-                          "navigation": {"bake": True, "cellSize": CELL, "cellHeight": CELL_HEIGHT, "maxAgents": AGENTS}},
+                          "navigation": {"bake": True, "cellSize": CELL, "cellHeight": CELL_HEIGHT,
+                                         "agentHeight": AGENT_HEIGHT, "maxAgents": AGENTS}},
              "clips": {"recording": {"wav": "long.wav"}, "storm": {"layers": layers}},
              "objects": objects}
     # The rest of the text, which includes count too, as a mesh collider in a file of its own:

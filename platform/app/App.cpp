@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "app/Autopilot.h"
 #include "app/InputScript.h"
@@ -21,6 +24,7 @@
 #include "app/StateDump.h"
 #include "app/Window.h"
 #include "scene/RunningScene.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -37,6 +41,8 @@ constexpr const char* kUsage =
     "  --fullscreen, --windowed        override the fullscreen setting\n"
     "  --settings FILE                 settings file (default $XDG_CONFIG_HOME/horde/settings.json)\n"
     "  --records FILE                  records file (default $XDG_DATA_HOME/horde/records.json)\n"
+    "  --attract-after S               seconds of no input at the main menu before the autopilot\n"
+    "                                  plays (default 30); any key, click, touch or pad input stops it\n"
     "       horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]\n"
     "                 [--difficulty easy|normal|hard] [--records FILE]\n"
     "                                  run scene N headless, with no window or sound device, for F\n"
@@ -71,6 +77,10 @@ struct RunOptions {
   double report_every = 300.0;
 };
 
+// Bytes the allocator has handed out and not had back, in KiB: growth here is memory kept, where
+// resident memory also counts what the allocator holds on to for later.
+long long heap_in_use_kib() { return static_cast<long long>(mallinfo2().uordblks / 1024); }
+
 // Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
 long long resident_kib() {
   std::ifstream status("/proc/self/status");
@@ -87,9 +97,15 @@ long long resident_kib() {
 
 template <class T>
 bool parse_number(const char* text, T& out) {
-  const char* end = text + std::strlen(text);
-  auto [p, ec] = std::from_chars(text, end, out);
-  return ec == std::errc() && p == end;
+  if constexpr (std::is_same_v<T, float>) {
+    return text::parse_float(text, out);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return text::parse_double(text, out);
+  } else {
+    const char* end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 
 int bad_option(const std::string& why) {
@@ -273,7 +289,7 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       const double seconds = static_cast<double>(frame) * o.dt;
       report << "{\"frame\": " << frame << ", \"seconds\": " << seconds << ", \"scene\": " << runtime.active_scene_index()
              << ", \"objects\": " << (runtime.scene() ? runtime.scene()->objects().size() : 0)
-             << ", \"rssKib\": " << resident_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
+             << ", \"rssKib\": " << resident_kib() << ", \"heapKib\": " << heap_in_use_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
              << std::flush;
       return static_cast<bool>(report);
     };
@@ -361,7 +377,7 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       continue;
     }
     if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
-        flag != "--settings" && flag != "--records")
+        flag != "--settings" && flag != "--records" && flag != "--attract-after")
       return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
     if (i + 1 >= argc) return bad(flag + " needs a value");
     const std::string value = argv[++i];
@@ -374,6 +390,8 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       o.settings = value;
     else if (flag == "--records")
       o.records = value;
+    else if (flag == "--attract-after")
+      ok = parse_number(value.c_str(), o.attract_after) && o.attract_after > 0.0 && o.attract_after <= 86400.0;
     else if (flag == "--scene")
       ok = parse_number(value.c_str(), o.scene) && o.scene >= 0;
     else if (flag == "--seed")

@@ -9,7 +9,10 @@
 
 #include "app/SdlKeys.h"
 #include "app/SharedSettings.h"
+#include "app/Window.h"
 #include "platform/Camera.h"
+#include "platform/Registry.h"
+#include "platform/SceneObject.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -36,7 +39,9 @@ Game::Game(const WindowOptions& options, SettingsStore settings, std::unique_ptr
       screens_(*context_),
       mode_(context_->window()),
       recorder_(options, *runtime_),
-      virtual_pad_(VirtualGamepad::from_environment()) {
+      virtual_pad_(VirtualGamepad::from_environment()),
+      attract_after_(options.attract_after),
+      attract_seed_(options.seed) {
   renderer_.set_quality(&runtime_->quality());
   apply_settings();
 }
@@ -130,8 +135,39 @@ void Game::take_events() {
   while (SDL_PollEvent(&e)) handle(e);
 }
 
+bool Game::player_input(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_JOYBUTTONDOWN:
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      // A resting stick drifts a little; a push is input.
+      return std::abs(static_cast<int>(e.caxis.value)) > 16000;
+    case SDL_JOYAXISMOTION:
+      return std::abs(static_cast<int>(e.jaxis.value)) > 16000;
+    default:
+      return false;
+  }
+}
+
 void Game::handle(const SDL_Event& e) {
-  if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, focused_ && !screens_.open()); o.ours) {
+  if (player_input(e) || (e.type == SDL_MOUSEMOTION && e.motion.which != SDL_TOUCH_MOUSEID)) input_seen_ = true;
+  if (attract_) {
+    // The autopilot has the controls: the player's first input takes them back, and does
+    // nothing else; their releases and motion meanwhile are nobody's.
+    if (player_input(e)) {
+      end_attract();
+      return;
+    }
+    // A pad plugged in or pulled out meanwhile is still opened or closed.
+    const bool plugging = e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED;
+    if (e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT && !plugging) return;
+  }
+  if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, pad_mode()); o.ours) {
     pad(o);
     return;
   }
@@ -217,7 +253,8 @@ void Game::step() {
 
   if (!screens_.open()) {
     next_.dt = real_dt;
-    if (focused_ && pad_.connected()) {
+    attract(real_dt);
+    if (pad_.connected() && pad_mode() == PadMode::Play && !attract_) {
       // The sticks are read once a frame: the right one turns by time, as the mouse by motion.
       const Settings& s = settings_.settings();
       next_.walk = pad_.walk(s.gamepad_dead_zone);
@@ -234,6 +271,47 @@ void Game::step() {
     recorder_.drop_ui();
   }
   draw(real_dt);
+}
+
+void Game::attract(float real_dt) {
+  const RunningScene* scene = runtime_->scene();
+  const bool at_menu = scene && scene->build_index() == 0 && focused_;
+  if (attract_ || !at_menu || input_seen_)
+    idle_ = 0.0;
+  else
+    idle_ += real_dt;
+  input_seen_ = false;
+  if (!attract_ && idle_ >= attract_after_) {
+    // A seed of its own each time, so the show differs from one idle spell to the next.
+    attract_ = std::make_unique<Autopilot>(Autopilot::Options{attract_seed_++, true});
+  }
+  if (attract_) attract_->drive(*runtime_, next_);
+}
+
+void Game::end_attract() {
+  attract_->release(next_);
+  attract_.reset();
+  idle_ = 0.0;
+  RunningScene* scene = runtime_->scene();
+  if (!scene || scene->build_index() == 0) return;
+  // Back to the menu through the level's own Main menu operation, as its button would call it,
+  // so that the recording holds it and a replay goes back too.
+  if (SceneObject* controller = scene->find_with_tag("Anakontrolcu").try_get()) {
+    for (const auto& b : controller->behaviours()) {
+      const ClassInfo* info = ClassRegistry::instance().find(b->class_name());
+      if (!info || !info->operation("AnaMenu")) continue;
+      UiAction call;
+      call.kind = UiAction::Kind::Call;
+      call.object = controller->id();
+      call.name = controller->name();
+      call.class_name = std::string(b->class_name());
+      call.operation = "AnaMenu";
+      runtime_->apply_ui_action(call);
+      runtime_->note_ui_action(call);
+      return;
+    }
+  }
+  runtime_->load_scene(0);
 }
 
 void Game::draw(float real_dt) {
@@ -259,23 +337,23 @@ void Game::draw(float real_dt) {
   const bool screens_up = screens_.open();
   const bool relative = pointer_.captured();
   const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
-  if (scene) {
-    ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
-    ui_.draw(*scene, size, real_dt);
-  }
   const bool level = runtime_->level_offers(kRestart) && runtime_->level_offers(kMainMenu);
-  if (screens_up) {
+  // The pad moves through whichever screen is on top: the window's own, else the scene's.
+  ui::PadNavigation nav;
+  if (pad_.connected()) {
     const glm::vec2 stick = pad_.menu_stick();
-    SettingsScreen::PadNavigation nav;
-    nav.connected = pad_.connected();
+    nav.connected = true;
     nav.up = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_UP) || stick.y > 0.0f;
     nav.down = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stick.y < 0.0f;
     nav.left = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || stick.x < 0.0f;
     nav.right = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || stick.x > 0.0f;
     nav.choose = pad_.held_or_tapped(SDL_CONTROLLER_BUTTON_A);
-    screens_.set_pad_navigation(nav);
-  } else {
-    screens_.set_pad_navigation({});
+  }
+  screens_.set_pad_navigation(screens_up ? nav : ui::PadNavigation{});
+  if (scene) {
+    ui_.set_pad_navigation(screens_up ? ui::PadNavigation{} : nav);
+    ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
+    ui_.draw(*scene, size, real_dt);
   }
   pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Autopilot.h"
 #include "app/FrameRecorder.h"
 #include "app/Gamepad.h"
 #include "app/KeyEdges.h"
@@ -63,9 +64,19 @@ class Game {
     return focused_ && !screens_.open() && !runtime_->pointer_visible();
   }
   void apply_pointer() { pointer_.capture(captured()); }
+  PadMode pad_mode() const {
+    if (!focused_ || screens_.open()) return PadMode::WindowScreen;
+    return runtime_->pointer_visible() ? PadMode::SceneScreen : PadMode::Play;
+  }
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
   void write_screen_layout();
+  /// Attract mode: after a spell of no input at the main menu the autopilot plays; the first
+  /// input stops it and goes back to the menu.
+  void attract(float real_dt);
+  /// True when `e` is the player's doing: a key, click, wheel, touch or pad input.
+  static bool player_input(const SDL_Event& e);
+  void end_attract();
 
   SettingsStore settings_;
   std::unique_ptr<render::GraphicsContext> context_;
@@ -89,6 +100,11 @@ class Game {
   bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
   bool quit_ = false;
   std::string screen_layout_;  // as last written for HORDE_SCREEN_LAYOUT
+  std::unique_ptr<Autopilot> attract_;  // playing while set
+  double attract_after_;                 // seconds of idle at the menu
+  std::uint64_t attract_seed_;
+  double idle_ = 0.0;          // real seconds at the menu with no input
+  bool input_seen_ = false;    // since the last frame
 };
 
 }  // namespace horde

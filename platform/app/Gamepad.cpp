@@ -22,13 +22,14 @@ constexpr PadControl kControls[] = {
     {kNoButton, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, Action::Fire, "Right trigger"},
     {kNoButton, SDL_CONTROLLER_AXIS_TRIGGERLEFT, Action::Aim, "Left trigger"},
     {SDL_CONTROLLER_BUTTON_A, kNoAxis, Action::Jump, "A"},
+    // B is the pad's one "use" button: it picks up while held and opens the door ahead.
     {SDL_CONTROLLER_BUTTON_B, kNoAxis, Action::PickUp, "B"},
+    {SDL_CONTROLLER_BUTTON_B, kNoAxis, Action::Door, "B"},
     {SDL_CONTROLLER_BUTTON_X, kNoAxis, Action::Reload, "X"},
-    {SDL_CONTROLLER_BUTTON_Y, kNoAxis, Action::Door, "Y"},
+    {SDL_CONTROLLER_BUTTON_Y, kNoAxis, Action::WeaponMenu, "Y"},
     {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kNoAxis, Action::NextWeapon, "Right shoulder"},
     {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kNoAxis, Action::PreviousWeapon, "Left shoulder"},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, kNoAxis, Action::Grenade, "D-pad up"},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kNoAxis, Action::WeaponMenu, "D-pad left"},
     {SDL_CONTROLLER_BUTTON_BACK, kNoAxis, Action::Scoreboard, "Back"},
     {SDL_CONTROLLER_BUTTON_START, kNoAxis, Action::Pause, "Start"},
 };
@@ -71,7 +72,17 @@ void Gamepad::release(KeyEdges& keys, std::vector<KeyEvent>& out) {
   keys.release_held(KeyEdges::Pad, out);
 }
 
-Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector<KeyEvent>& out, bool playing) {
+namespace {
+
+// On a screen of the scene these move between its buttons and choose one.
+bool navigates(SDL_GameControllerButton b) {
+  return b == SDL_CONTROLLER_BUTTON_A || b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN ||
+         b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+}
+
+}  // namespace
+
+Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector<KeyEvent>& out, PadMode mode) {
   Outcome o;
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
@@ -95,15 +106,16 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
       if (down && e.cbutton.button < 32) tapped_ |= 1u << e.cbutton.button;
       // B steps back out of the window's screens, whatever it does in play.
       if (down && button == SDL_CONTROLLER_BUTTON_B) o.back = true;
+      const bool stepping = mode == PadMode::Play;
+      // A key already down still comes up, whatever screen is up now.
+      const bool pressing = !down || mode == PadMode::Play || (mode == PadMode::SceneScreen && !navigates(button));
       for (const PadControl& c : kControls) {
         if (c.button != button) continue;
         if (c.action == Action::Pause) {
           o.start = down;
-        } else if (!playing) {
-          // On the window's screens the pad moves through their buttons and presses no key.
         } else if (c.action == Action::NextWeapon || c.action == Action::PreviousWeapon) {
-          if (down) o.weapon_step = c.action == Action::NextWeapon ? 1 : -1;
-        } else if (const Key key = action_info(c.action).game_key; key != Key::None) {
+          if (down && stepping) o.weapon_step = c.action == Action::NextWeapon ? 1 : -1;
+        } else if (const Key key = action_info(c.action).game_key; key != Key::None && pressing) {
           keys.edge(key, down, out, KeyEdges::Pad);
         }
       }
@@ -121,9 +133,10 @@ Gamepad::Outcome Gamepad::handle(const SDL_Event& e, KeyEdges& keys, std::vector
         else if (was && pull < kTriggerRelease)
           trigger_down_[t] = false;
         if (trigger_down_[t] == was) continue;
-        // Pulled while a screen was up, the trigger fires nothing; let go, it lets go anyway.
+        // Pulled while a screen is up, the trigger fires nothing (as the mouse's buttons, which
+        // work the screen then); let go, it lets go anyway.
         const Key key = action_info(kTriggers[t]->action).game_key;
-        if (playing || !trigger_down_[t]) keys.edge(key, trigger_down_[t], out, KeyEdges::Pad);
+        if (mode == PadMode::Play || !trigger_down_[t]) keys.edge(key, trigger_down_[t], out, KeyEdges::Pad);
       }
       return o;
     }

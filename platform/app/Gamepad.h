@@ -8,14 +8,17 @@
 //
 //   left stick   walk                      right stick   look
 //   right trigger  fire (left mouse button)  left trigger  aim, scope (right mouse button)
-//   A  jump (Space)     B  pick up, held (E)   X  reload, held (R)   Y  open a door (F)
+//   A  jump (Space)   B  use: pick up while held (E) and open a door (F)   X  reload, held (R)
+//   Y  weapon menu (B)   D-pad up  grenade (G)   Back  scoreboard, held (Tab)
 //   right / left shoulder  next / previous weapon slot (the level's slot keys)
-//   D-pad up  grenade (G)   D-pad left  weapon menu (B)   Back  scoreboard, held (Tab)
 //   Start  the pause screen, open and close
 //
-// On the window's own screens (pause, settings) the pad moves through their controls instead:
-// D-pad or left stick to move, A to choose (held, with left and right, to move a slider), B to
-// step back, Start to play on.
+// On a screen of the scene with buttons (main menu, game over, winner, weapon menu) the D-pad
+// and left stick move between its buttons and A chooses; the triggers and shoulders do nothing
+// there, and the other buttons press their keys (Y closes the weapon menu again). On the
+// window's own screens (pause, settings) the pad presses no key at all: D-pad or left stick to
+// move, A to choose (held, with left and right, to move a slider), B to step back, Start to
+// play on.
 
 #include <SDL.h>
 
@@ -41,6 +44,9 @@ struct PadControl {
 /// Every button and trigger the pad uses, in the order above.
 std::span<const PadControl> pad_controls();
 
+/// Where the pad's input goes (see the top of this file).
+enum class PadMode { Play, SceneScreen, WindowScreen };
+
 class Gamepad {
  public:
   /// Starts SDL's game controller subsystem: pads already plugged in arrive as events.
@@ -58,9 +64,9 @@ class Gamepad {
     bool released = false;  // the driving pad went: its keys were let go
   };
 
-  /// Handles a pad event: plugging in and out, and, while `playing`, the keys its buttons and
-  /// triggers press and release (into `out`, through `keys`). Every other event is not ours.
-  Outcome handle(const SDL_Event& e, KeyEdges& keys, std::vector<KeyEvent>& out, bool playing);
+  /// Handles a pad event: plugging in and out, and the keys its buttons and triggers press and
+  /// release (into `out`, through `keys`) as `mode` lets them. Every other event is not ours.
+  Outcome handle(const SDL_Event& e, KeyEdges& keys, std::vector<KeyEvent>& out, PadMode mode);
   /// Lets go of every key the pad holds (the game stops listening, or the pad went).
   void release(KeyEdges& keys, std::vector<KeyEvent>& out);
 

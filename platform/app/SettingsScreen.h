@@ -43,13 +43,9 @@ class SettingsScreen {
   static ui::UiDrawer::PixelRect menu_button_place(glm::ivec2 size);
 
   /// A gamepad on these screens, as of this drawn frame: the D-pad or left stick moves from
-  /// control to control (and tweaks a slider), A chooses. Each press counts once even when it
-  /// came and went between two drawn frames.
-  struct PadNavigation {
-    bool connected = false;
-    bool up = false, down = false, left = false, right = false;
-    bool choose = false;
-  };
+  /// control to control (and, with A held, tweaks a slider), A chooses. Each press counts once
+  /// even when it came and went between two drawn frames.
+  using PadNavigation = ui::PadNavigation;
   /// What the next draw() takes from the pad.
   void set_pad_navigation(const PadNavigation& pad) { pad_ = pad; }
 

@@ -178,7 +178,7 @@ std::string SceneNavigation::bake_problem() const {
   std::vector<Vec3> vertices;
   std::vector<int> indices;
   collect_level(impl_->scene, vertices, indices);
-  return nav::NavigationMesh::grid_problem(vertices, bake_settings(impl_->settings));
+  return nav::NavigationMesh::grid_problem(vertices, indices, bake_settings(impl_->settings));
 }
 
 void SceneNavigation::bake() {

@@ -5,9 +5,11 @@
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace horde::nav {
 
@@ -66,7 +68,7 @@ std::string validate(std::span<const Vec3> vertices, std::span<const int> indice
     return "agent height must be positive, radius and climb not negative";
   if (s.verts_per_poly < 3 || s.verts_per_poly > DT_VERTS_PER_POLYGON)
     return "verts_per_poly must be within 3.." + std::to_string(DT_VERTS_PER_POLYGON);
-  return NavigationMesh::grid_problem(vertices, s);
+  return NavigationMesh::grid_problem(vertices, indices, s);
 }
 
 }  // namespace
@@ -165,8 +167,9 @@ std::vector<Vec3> NavigationMesh::find_path(Vec3 from, Vec3 to, bool& complete, 
   return out;
 }
 
-std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const BakeSettings& s) {
-  if (vertices.empty() || !(s.cell_size > 0.0f)) return {};
+std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, std::span<const int> indices,
+                                         const BakeSettings& s) {
+  if (vertices.empty() || !(s.cell_size > 0.0f) || !(s.cell_height > 0.0f)) return {};
   Vec3 lo = vertices[0], hi = vertices[0];
   for (const Vec3& v : vertices) {
     lo = glm::min(lo, v);
@@ -177,7 +180,7 @@ std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const B
   const double along = std::ceil((double(hi.z) - lo.z) / s.cell_size);
   const double layers = std::max(1.0, std::ceil((double(hi.y) - lo.y) / s.cell_height));
   auto words = [](double v) { return std::to_string(static_cast<long long>(std::min(v, 1e18))); };
-  if (across > kMaxCellsPerSide || along > kMaxCellsPerSide || across * along > kMaxCells) {
+  if (!(across <= kMaxCellsPerSide && along <= kMaxCellsPerSide && across * along <= kMaxCells)) {
     return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells of " +
            std::to_string(s.cell_size) + ", past the bake's budget of " + std::to_string(kMaxCells) + " cells, " +
            std::to_string(kMaxCellsPerSide) + " on a side: raise cellSize or keep the level's colliders smaller";
@@ -186,6 +189,75 @@ std::string NavigationMesh::grid_problem(std::span<const Vec3> vertices, const B
     return "the level's navigation grid would be " + words(across) + " x " + words(along) + " cells, " + words(layers) +
            " cell heights tall, past the bake's budget of " + std::to_string(kMaxVoxels) +
            " voxels: raise cellSize or cellHeight, or keep the level lower";
+  }
+
+  // Triangles over each cell, row by row of the grid: the part of a triangle within a row is
+  // bounded by its corners in the row and its edges' crossings of the row's sides. Counted in a
+  // difference grid (+1 where a run of cells starts, -1 past its end), summed once below.
+  const long long width = std::max(1LL, static_cast<long long>(across));
+  const long long depth = std::max(1LL, static_cast<long long>(along));
+  std::vector<int> count(static_cast<std::size_t>((width + 1) * (depth + 1)), 0);
+  long long covered = 0;
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    double u[3], w[3];  // x and z in cells from the grid's corner
+    bool inside = true;
+    for (std::size_t k = 0; k < 3 && inside; ++k) {
+      const int i = indices[t + k];
+      inside = i >= 0 && static_cast<std::size_t>(i) < vertices.size();
+      if (!inside) break;
+      const Vec3& v = vertices[static_cast<std::size_t>(i)];
+      u[k] = (double(v.x) - lo.x) / s.cell_size;
+      w[k] = (double(v.z) - lo.z) / s.cell_size;
+    }
+    if (!inside) continue;
+    const auto first_row = static_cast<long long>(std::clamp(std::floor(std::min({w[0], w[1], w[2]})), 0.0, double(depth - 1)));
+    const auto last_row = static_cast<long long>(std::clamp(std::floor(std::max({w[0], w[1], w[2]})), 0.0, double(depth - 1)));
+    for (long long row = first_row; row <= last_row; ++row) {
+      const double z0 = row == first_row ? -1e300 : double(row), z1 = row == last_row ? 1e300 : double(row + 1);
+      double from = 1e300, to = -1e300;
+      for (int k = 0; k < 3; ++k) {
+        if (w[k] >= z0 && w[k] <= z1) from = std::min(from, u[k]), to = std::max(to, u[k]);
+        const int n = (k + 1) % 3;
+        for (const double side : {z0, z1}) {
+          if ((w[k] - side) * (w[n] - side) < 0.0) {
+            const double x = u[k] + (u[n] - u[k]) * (side - w[k]) / (w[n] - w[k]);
+            from = std::min(from, x), to = std::max(to, x);
+          }
+        }
+      }
+      if (from > to) continue;
+      const auto x0 = static_cast<long long>(std::clamp(std::floor(from), 0.0, double(width - 1)));
+      const auto x1 = static_cast<long long>(std::clamp(std::floor(to), 0.0, double(width - 1)));
+      covered += x1 - x0 + 1;
+      if (covered > kMaxCoveredCells) {
+        return "the level's triangles cover more than " + std::to_string(kMaxCoveredCells) +
+               " cells of the navigation grid together (a cell counts once for each triangle over it), past the "
+               "bake's budget: raise cellSize, or leave large or many colliders out of the bake "
+               "(navigationStatic false)";
+      }
+      count[static_cast<std::size_t>(row * (width + 1) + x0)] += 1;
+      count[static_cast<std::size_t>(row * (width + 1) + x1 + 1)] -= 1;
+    }
+  }
+  // Surfaces over one cell are apart by a cell height at least, so the height bounds a stack too.
+  const long long tallest = static_cast<long long>(layers) / 2 + 1;
+  long long stacked = 0, deepest = 0;
+  for (long long z = 0; z < depth; ++z) {
+    long long over = 0;
+    for (long long x = 0; x < width; ++x) {
+      over += count[static_cast<std::size_t>(z * (width + 1) + x)];
+      const long long n = std::min(over, tallest);
+      stacked += n * n;
+      deepest = std::max(deepest, n);
+    }
+  }
+  if (stacked > kMaxStackedSurfaces) {
+    return "the level's triangles could stack up to " + std::to_string(deepest) +
+           " surfaces over one cell of the navigation grid, " + std::to_string(stacked) +
+           " in all counting each cell's stack squared, past the bake's budget of " +
+           std::to_string(kMaxStackedSurfaces) +
+           ": keep fewer floors above one another, raise cellSize, or leave colliders out of the bake "
+           "(navigationStatic false)";
   }
   return {};
 }
@@ -237,8 +309,11 @@ BakeResult NavigationMesh::bake(std::span<const Vec3> vertices, std::span<const 
     return fail("could not rasterise the triangles", ctx);
 
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *im.solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *im.solid);
+  // Spans under too low a ceiling go first: the ledge filter skips them, and it costs a walk of
+  // every neighbour's stack per span. Both only clear spans by their shape, so the order does not
+  // change the result.
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *im.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *im.solid);
 
   im.compact = rcAllocCompactHeightfield();
   if (!im.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *im.solid, *im.compact))

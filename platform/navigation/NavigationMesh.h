@@ -68,12 +68,20 @@ class NavigationMesh {
 
   /// The bake's budget: cells across times cells along the level's bounds, cells on one side
   /// (Recast keeps grid coordinates in 16 bits), and voxels (cells times the level's height over
-  /// the cell height), which bounds the spans a stack of floors can make. Past any, `bake` refuses.
+  /// the cell height). The bake's work grows with the cells its triangles cover (a cell counts
+  /// once per triangle over it) and, faster, with surfaces stacked over one cell: a stack of n
+  /// costs about n squared, so the sum of each cell's squared stack is bounded too. A cell's stack
+  /// is counted as the triangles over it, at most what the level's height can hold apart.
+  /// Past any, `bake` refuses.
   static constexpr long long kMaxCells = 1'048'576;
   static constexpr long long kMaxCellsPerSide = 4096;
   static constexpr long long kMaxVoxels = 16'777'216;
-  /// Why the level's extent over the cell size is past the budget, or empty. Cheap: no voxels.
-  static std::string grid_problem(std::span<const Vec3> vertices, const BakeSettings& settings);
+  static constexpr long long kMaxCoveredCells = 16'777'216;
+  static constexpr long long kMaxStackedSurfaces = 16'777'216;
+  /// Why the level's triangles (three vertex indices each) are past the budget, or empty. Cheap:
+  /// a counter per cell, no voxels.
+  static std::string grid_problem(std::span<const Vec3> vertices, std::span<const int> indices,
+                                  const BakeSettings& settings);
 
   NavigationMesh(NavigationMesh&&) noexcept;
   NavigationMesh& operator=(NavigationMesh&&) noexcept;

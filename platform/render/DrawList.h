@@ -35,6 +35,7 @@ struct FrameView {
   glm::mat4 weapon_view_projection{1.0f};  // the weapon layer's own near plane
   glm::vec3 eye{0.0f}, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f}, right{1.0f, 0.0f, 0.0f};
   float pixels_per_unit = 1.0f;  // screen pixels covered by one metre at one metre ahead
+  float near_plane = 0.1f, far_plane = 1000.0f;
   const PostProcessProfile* grade = nullptr;  // the profile of the volume the eye is in
   glm::ivec2 world_size{1}, screen_size{1};
 };

@@ -31,12 +31,33 @@ struct Builder {
   // Winds every triangle to face along its vertex normals, so the generators below need not
   // care about order and back-face culling holds for all of them.
   GeometryData finish() {
+    wind();
+    return std::move(g);
+  }
+  // The same for a closed convex shape, which is one solid piece.
+  GeometryData finish_solid(bool box = false) {
+    wind();
+    g.solid_boxes = {box ? glm::mat4(1.0f) : glm::mat4(0.0f)};
+    std::vector<glm::vec3> corners;
+    for (std::uint32_t i = 0; i < g.vertices.size() / 6; ++i) corners.push_back(position(i));
+    auto before = [](glm::vec3 a, glm::vec3 b) {
+      return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    std::sort(corners.begin(), corners.end(), before);
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    g.solid_points = std::move(corners);
+    g.solid_ends = {static_cast<std::uint32_t>(g.solid_points.size())};
+    g.only_solids = true;
+    return std::move(g);
+  }
+
+ private:
+  void wind() {
     for (std::size_t t = 0; t + 2 < g.indices.size(); t += 3) {
       const auto a = g.indices[t], b = g.indices[t + 1], c = g.indices[t + 2];
       const glm::vec3 face = glm::cross(position(b) - position(a), position(c) - position(a));
       if (glm::dot(face, normal(a) + normal(b) + normal(c)) < 0.0f) std::swap(g.indices[t + 1], g.indices[t + 2]);
     }
-    return std::move(g);
   }
 };
 
@@ -74,7 +95,7 @@ GeometryData box_geometry() {
       b.quad(i0, i1, i2, i3);
     }
   }
-  return b.finish();
+  return b.finish_solid(true);
 }
 
 GeometryData sphere_geometry(int slices, int stacks) {
@@ -91,7 +112,7 @@ GeometryData sphere_geometry(int slices, int stacks) {
   for (int s = 0; s < stacks; ++s)
     connect_rings(b, static_cast<std::uint32_t>(s) * row, static_cast<std::uint32_t>(s + 1) * row, slices);
   // Pole rows collapse to points; their degenerate triangles cost little and draw nothing.
-  return b.finish();
+  return b.finish_solid();
 }
 
 GeometryData cylinder_geometry(int slices) {
@@ -113,7 +134,7 @@ GeometryData cylinder_geometry(int slices) {
     for (int i = 0; i < slices; ++i)
       b.triangle(centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i) + 1);
   }
-  return b.finish();
+  return b.finish_solid();
 }
 
 GeometryData capsule_geometry(float length, int slices, int cap_stacks) {
@@ -143,7 +164,7 @@ GeometryData capsule_geometry(float length, int slices, int cap_stacks) {
     }
   }
   for (std::size_t k = 0; k + 1 < rings.size(); ++k) connect_rings(b, rings[k], rings[k + 1], slices);
-  auto g = b.finish();
+  auto g = b.finish_solid();
   g.half_extents = glm::vec3(0.5f, 0.5f * length, 0.5f);
   return g;
 }
@@ -191,6 +212,7 @@ GeometryData height_field_geometry(int rows, int columns, float cell, const std:
 }
 
 void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour) {
+  into.only_solids = (into.indices.empty() || into.only_solids) && part.only_solids;
   const auto base = static_cast<std::uint32_t>(into.vertices.size() / 6);
   const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(transform)));
   const bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
@@ -218,13 +240,18 @@ void append_geometry(GeometryData& into, const GeometryData& part, const glm::ma
     into.bounds_center = 0.5f * (lo + hi);
     into.half_extents = 0.5f * (hi - lo) + glm::vec3(0.005f);
   }
+  for (const glm::vec3& p : part.solid_points) into.solid_points.push_back(glm::vec3(transform * glm::vec4(p, 1.0f)));
+  const auto offset = into.solid_ends.empty() ? 0u : into.solid_ends.back();
+  for (const auto end : part.solid_ends) into.solid_ends.push_back(offset + end);
+  for (const glm::mat4& box : part.solid_boxes)
+    into.solid_boxes.push_back(box == glm::mat4(0.0f) ? box : transform * box);
 }
 
 }  // namespace horde::render
 
 namespace horde::render {
 
-GeometryData terrain_patch_geometry(const TerrainPatch& p) {
+GeometryData terrain_patch_geometry(const TerrainPatch& p, GeometryData* level) {
   Builder b;
   const int n = p.resolution;
   auto h = [&](int r, int c) {
@@ -250,10 +277,41 @@ GeometryData terrain_patch_geometry(const TerrainPatch& p) {
       hi = std::max(hi, h(r, c));
     }
   }
+  const bool split = level && p.level.z > p.level.x && p.level.w > p.level.y;
+  Builder flat;
+  std::vector<std::uint32_t> moved(split ? static_cast<std::size_t>(side * side) : 0, ~0u);
+  auto flat_vertex = [&](std::uint32_t v) {
+    if (moved[v] == ~0u) {
+      moved[v] = flat.vertex(b.position(v), b.normal(v));
+      flat.g.colours.insert(flat.g.colours.end(), b.g.colours.begin() + v * 3, b.g.colours.begin() + v * 3 + 3);
+    }
+    return moved[v];
+  };
   for (int i = 0; i + 1 < side; ++i) {
     for (int j = 0; j + 1 < side; ++j) {
       const auto a = static_cast<std::uint32_t>(i * side + j);
-      b.quad(a, a + 1, a + 1 + static_cast<std::uint32_t>(side), a + static_cast<std::uint32_t>(side));
+      const auto c = a + 1 + static_cast<std::uint32_t>(side), d = a + static_cast<std::uint32_t>(side);
+      const glm::vec3 near_corner = b.position(a), far_corner = b.position(c);
+      if (split && near_corner.x >= p.level.x && near_corner.z >= p.level.y && far_corner.x <= p.level.z &&
+          far_corner.z <= p.level.w) {
+        flat.quad(flat_vertex(a), flat_vertex(a + 1), flat_vertex(c), flat_vertex(d));
+      } else {
+        b.quad(a, a + 1, c, d);
+      }
+    }
+  }
+  if (split) {
+    *level = flat.finish();
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (std::size_t v = 0; v + 5 < level->vertices.size(); v += 6) {
+      const glm::vec3 q(level->vertices[v], level->vertices[v + 1], level->vertices[v + 2]);
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
+    }
+    if (lo.x <= hi.x) {
+      level->bounds_center = 0.5f * (lo + hi);
+      level->half_extents = 0.5f * (hi - lo) + glm::vec3(0.01f);
+      level->level = true;
     }
   }
   // The skirt: each edge dropped `skirt` metres, facing out, so a coarser neighbour's gap shows

@@ -17,6 +17,16 @@ struct GeometryData {
   std::vector<float> colours;    // r, g, b per vertex; empty: white
   glm::vec3 half_extents{0.5f};  // local bounds, centred on bounds_center
   glm::vec3 bounds_center{0.0f};
+  // The closed convex pieces the shape is made of, each by its corners: piece i is
+  // solid_points[solid_ends[i - 1] .. solid_ends[i]). Drawn opaque, a piece covers all of its
+  // outline on screen, which is what lets it hide what lies behind it. Open shapes have none.
+  std::vector<glm::vec3> solid_points;
+  std::vector<std::uint32_t> solid_ends;
+  // Per piece: for a box, the matrix that takes the unit cube (-0.5 to 0.5) onto it, which tells
+  // how deep the box's front is at any point of its outline; zero for other pieces.
+  std::vector<glm::mat4> solid_boxes;
+  bool only_solids = false;  // every triangle belongs to one of the pieces
+  bool level = false;        // a flat face at bounds_center.y facing up (ground held flat)
 };
 
 GeometryData box_geometry();
@@ -26,7 +36,7 @@ GeometryData cylinder_geometry(int slices = 20);
 GeometryData capsule_geometry(float length, int slices = 14, int cap_stacks = 4);
 GeometryData plane_geometry();
 /// `part` moved by `transform` (normals too) and painted `colour`, appended to `into`; the
-/// bounds of `into` are recomputed.
+/// bounds of `into` are recomputed, and `part`'s solid pieces join those of `into`.
 void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour);
 
 /// Sample (column c, row r) at (c * cell, heights[r * columns + c], r * cell).
@@ -44,7 +54,11 @@ struct TerrainPatch {
   int row, column, cells, step;
   float skirt, max_height;
   glm::vec3 low, high;
+  // Ground held level (x0, z0, x1, z1 in metres of the terrain's own space; empty: none): cells
+  // wholly inside go to a geometry of their own, which a floor over it can hide.
+  glm::vec4 level{0.0f};
 };
-GeometryData terrain_patch_geometry(const TerrainPatch& patch);
+/// The patch; with `level` given, the cells inside patch.level go there instead, marked level.
+GeometryData terrain_patch_geometry(const TerrainPatch& patch, GeometryData* level = nullptr);
 
 }  // namespace horde::render

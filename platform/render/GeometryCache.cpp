@@ -127,6 +127,11 @@ std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
   out->count = static_cast<int>(g.indices.size());
   out->half_extents = g.half_extents;
   out->bounds_center = g.bounds_center;
+  out->solid_points = g.solid_points;
+  out->solid_ends = g.solid_ends;
+  out->solid_boxes = g.solid_boxes;
+  out->only_solids = g.only_solids;
+  out->level = g.level;
   out->vao = GlVertexArray::make();
   out->vertices = GlBuffer::make();
   out->indices = GlBuffer::make();

@@ -30,6 +30,11 @@ struct GpuGeometry {
   int count = 0;  // indices
   glm::vec3 half_extents{0.5f};
   glm::vec3 bounds_center{0.0f};
+  std::vector<glm::vec3> solid_points;  // as GeometryData's: what hides things behind it
+  std::vector<std::uint32_t> solid_ends;
+  std::vector<glm::mat4> solid_boxes;
+  bool only_solids = false;
+  bool level = false;
 
   static std::unique_ptr<GpuGeometry> upload(const GeometryData& data);
 };

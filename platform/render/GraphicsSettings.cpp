@@ -22,7 +22,7 @@ std::vector<QualityLevel> QualitySettings::default_levels() {
   // times the window's size per side and filters it down, smoothing edges.
   return {
       {"Ultra", true, 2048, 60.0f, 1.25f, 500.0f, 8192, 90.0f, 0.5f},
-      {"High", true, 1024, 45.0f, 1.0f, 250.0f, 2048, 60.0f, 1.0f},
+      {"High", true, 896, 45.0f, 1.0f, 250.0f, 2048, 60.0f, 1.0f},
       {"Medium", true, 512, 30.0f, 0.75f, 120.0f, 512, 35.0f, 1.5f},
       {"Low", false, 512, 25.0f, 0.5f, 60.0f, 128, 20.0f, 3.0f},
   };

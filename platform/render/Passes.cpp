@@ -54,8 +54,13 @@ void check(const FullscreenPass& pass, const char* file) {
 
 int InstanceBatches::draw(std::vector<DrawItem>& items) {
   if (items.empty()) return 0;
+  // Where shapes meet at equal depth the first drawn wins, so ties go by place: the picture
+  // then does not hang on which other shapes made the list.
   std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-    return a.geometry != b.geometry ? a.geometry < b.geometry : a.depth < b.depth;
+    if (a.geometry != b.geometry) return a.geometry < b.geometry;
+    if (a.depth != b.depth) return a.depth < b.depth;
+    const glm::vec4 &p = a.instance.model[3], &q = b.instance.model[3];
+    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
   });
   upload_.clear();
   for (const auto& item : items) upload_.push_back(item.instance);
@@ -117,16 +122,18 @@ void ShadowPass::draw(std::vector<DrawItem>& items, const LightView& light, Inst
   glBindFramebuffer(GL_FRAMEBUFFER, target_.id());
   glViewport(0, 0, size_, size_);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Only faces toward the light reach the map: half the triangles, and the software
-  // rasteriser's setup is paid per triangle. Planes and height fields face up, into the light.
+  // Only faces turned away from the light reach the map: a closed shape's far side stands for
+  // all of it, and open ground (height fields, planes) facing the light writes nothing, though it
+  // covers the whole map. Ground shades nothing under itself that anyone sees.
   glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+  glCullFace(GL_FRONT);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   program_.use();
   glUniformMatrix4fv(view_projection_, 1, GL_FALSE, glm::value_ptr(light.matrix));
   stats.draw_calls += batches.draw(items);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
 }
 
 // WorldPass ------------------------------------------------------------------------------------------
@@ -187,13 +194,29 @@ int WorldPass::draw(std::vector<DrawItem>& items, const glm::mat4& view_projecti
 // SkyPass --------------------------------------------------------------------------------------------
 
 SkyPass::SkyPass(const ShaderFiles& shaders)
-    : program_(shaders.program("sky.vert", {"grade.glsl", "sky.frag"})), grade_(program_), empty_(GlVertexArray::make()) {
+    : program_(shaders.program("sky.vert", {"grade.glsl", "sky.frag"})),
+      grade_(program_),
+      buffer_(GlBuffer::make()),
+      layout_(GlVertexArray::make()) {
   inverse_ = program_.uniform("u_inverse_view_projection");
   horizon_ = program_.uniform("u_horizon");
   zenith_ = program_.uniform("u_zenith");
+  glBindVertexArray(layout_.id());
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+  glBindVertexArray(0);
 }
 
-void SkyPass::draw(const FrameView& view, const RenderSettings& settings, RenderStats& stats) {
+void SkyPass::draw(const FrameView& view, const std::vector<glm::vec2>& open, const RenderSettings& settings,
+                   RenderStats& stats) {
+  static const std::vector<glm::vec2> whole{{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
+  const std::vector<glm::vec2>& area = open.empty() ? whole : open;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.id());
+  const std::size_t bytes = area.size() * sizeof(glm::vec2);
+  if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), area.data());
   // At the far plane and not written to depth: particles and the weapon layer still go over it.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -204,8 +227,8 @@ void SkyPass::draw(const FrameView& view, const RenderSettings& settings, Render
   glUniformMatrix4fv(inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(horizon_, 1, glm::value_ptr(settings.fog_colour));
   glUniform3fv(zenith_, 1, glm::value_ptr(settings.sky_zenith));
-  glBindVertexArray(empty_.id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(layout_.id());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(area.size()));
   glBindVertexArray(0);
   ++stats.draw_calls;
   glDepthFunc(GL_LESS);

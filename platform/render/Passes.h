@@ -78,16 +78,20 @@ class WorldPass {
   } u_{};
 };
 
-/// The sky on the far plane, under the depth test: only pixels the world left empty shade.
+/// The sky on the far plane, under the depth test: only pixels the world left empty shade. It
+/// covers `open` (triangles in clip x, y), or the whole picture when that is empty.
 class SkyPass {
  public:
   explicit SkyPass(const ShaderFiles& shaders);
-  void draw(const FrameView& view, const RenderSettings& settings, RenderStats& stats);
+  void draw(const FrameView& view, const std::vector<glm::vec2>& open, const RenderSettings& settings,
+            RenderStats& stats);
 
  private:
   ShaderProgram program_;
   GradeUniforms grade_;
-  GlVertexArray empty_;
+  GlBuffer buffer_;
+  GlVertexArray layout_;
+  std::size_t capacity_ = 0;
   int inverse_ = -1, horizon_ = -1, zenith_ = -1;
 };
 

@@ -21,6 +21,7 @@
 #include "render/GeometryCache.h"
 #include "render/GraphicsContext.h"
 #include "render/ImageEffectBackend.h"
+#include "render/Occlusion.h"
 #include "render/Passes.h"
 #include "render/ShaderFiles.h"
 #include "render/TerrainDraw.h"
@@ -41,6 +42,7 @@ struct Renderer::Impl {
   GeometryCache shapes;
   TerrainDraw terrains{shapes};
   InstanceBatches batches;
+  OcclusionBuffer occlusion;
   ShadowPass shadow;
   WorldPass world;
   SkyPass sky;
@@ -51,6 +53,7 @@ struct Renderer::Impl {
   CopyPass copy;
   std::unique_ptr<PostPass> post;
   DrawList list;  // reused, so a frame allocates nothing once warm
+  std::vector<glm::vec2> open_sky;  // where the sky can show, when the occlusion grid knows
 };
 
 /// One frame's inputs to the passes, made by the gather step.
@@ -96,6 +99,8 @@ FrameView view_of(const Camera* camera, const ViewOptions& options, const Qualit
   const float degrees = options.shown_field_of_view(camera->field_of_view);
   const float fov = glm::radians(degrees);
   const float far_plane = std::max(std::min(camera->far_plane, quality.draw_distance), camera->near_plane * 2.0f);
+  v.near_plane = camera->near_plane;
+  v.far_plane = far_plane;
   v.projection = glm::perspectiveLH_NO(fov, aspect, camera->near_plane, far_plane);
   v.view_projection = v.projection * v.view;
   v.weapon_view_projection = glm::perspectiveLH_NO(fov, aspect, settings.view_model_near, 10.0f) * v.view;
@@ -113,8 +118,10 @@ LightView light_of(const FrameView& v, const RenderSettings& settings, const Qua
   const glm::vec3 light_up = std::abs(l.to_light.y) > 0.95f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 rotation = glm::lookAtLH(glm::vec3(0.0f), -l.to_light, light_up);
   const float distance = std::min(settings.shadow_distance, quality.shadow_distance);
-  const float radius = distance * 0.6f;
-  glm::vec3 centre = glm::vec3(rotation * glm::vec4(v.eye + v.forward * (distance * 0.4f), 1.0f));
+  // From a little behind the eye (casters there can shadow what is ahead) to the shadow
+  // distance ahead: every texel the map holds is one the view may look up.
+  const float radius = distance * 0.55f;
+  glm::vec3 centre = glm::vec3(rotation * glm::vec4(v.eye + v.forward * (distance * 0.45f), 1.0f));
   const float texel = 2.0f * radius / static_cast<float>(l.map_size);
   centre.x = std::floor(centre.x / texel) * texel;
   centre.y = std::floor(centre.y / texel) * texel;
@@ -298,6 +305,11 @@ void Renderer::gather(const Scene& scene, Frame& f) {
     }
     gather_particles(registry, f.view, meshes.view_frustum(), f.quality, m.list, stats_);
     f.view.grade = grade_at(registry, f.view.eye);
+    m.open_sky.clear();
+    if (settings_.cull_hidden) {
+      stats_.occluded = m.occlusion.cull(f.view, m.list.world);
+      m.occlusion.uncovered(f.view.far_plane, m.open_sky);
+    }
   }
   m.terrains.end_frame();
   stats_.instances = static_cast<int>(m.list.world.size() + m.list.weapon.size());
@@ -347,7 +359,7 @@ void Renderer::draw_world(Frame& f, bool direct) {
   if (v.has_camera) {
     m.world.begin(v, f.light, settings_, m.shadow.map());
     stats_.draw_calls += m.world.draw(m.list.world, v.view_projection, m.batches);
-    m.sky.draw(v, settings_, stats_);
+    m.sky.draw(v, m.open_sky, settings_, stats_);
     m.particles.draw(m.list.particles, v.view_projection, v, settings_, stats_);
     m.weapon.draw(m.list, v, settings_, m.world, m.particles, m.batches, stats_);
   }

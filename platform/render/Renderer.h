@@ -49,12 +49,14 @@ struct RenderSettings {
   glm::vec3 sky_zenith{0.2f, 0.3f, 0.52f};   // the sky straight up
   float fog_density = 0.018f;                // per metre, squared-exponential fog; 0 turns fog off
   float view_model_near = 0.02f;             // near plane of the weapon layer
+  bool cull_hidden = true;                   // leave out shapes wholly hidden behind nearer solid ones
 };
 
 struct RenderStats {
   int draw_calls = 0;        // every glDraw* of the frame, shadow and post passes included
   int instances = 0;         // shapes drawn in the world and weapon layers
   int culled = 0;            // shapes left out by the view frustum
+  int occluded = 0;          // shapes in the view left out as hidden behind nearer ones
   int shadow_instances = 0;  // shapes drawn into the shadow map
   int particles = 0;
   int particles_dropped = 0;  // past the quality level's particle count

@@ -27,6 +27,7 @@ struct TerrainDraw::Cache {
   int levels = 0;
   std::vector<float> errors;                           // [patch * levels + level], metres, growing with level
   std::vector<std::unique_ptr<GpuGeometry>> geometry;  // same index; built on first sight
+  std::vector<std::unique_ptr<GpuGeometry>> level;     // same index: its cells held flat, if any
   struct Detail {
     glm::vec3 position;
     float rank;  // drawn while rank < density
@@ -80,6 +81,7 @@ TerrainDraw::Cache& TerrainDraw::cache(const Terrain& t) {
   const std::size_t count = static_cast<std::size_t>(cache.patches * cache.patches * cache.levels);
   cache.errors.assign(count, 0.0f);
   cache.geometry.resize(count);
+  cache.level.resize(count);
   for (int patch = 0; patch < cache.patches * cache.patches; ++patch) {
     float worst = 0.0f;
     for (int level = 1; level < cache.levels; ++level) {
@@ -106,8 +108,8 @@ TerrainDraw::Cache& TerrainDraw::cache(const Terrain& t) {
   return cache;
 }
 
-const GpuGeometry* TerrainDraw::patch(const Terrain& t, Cache& cache, int patch, int level) {
-  auto& g = cache.geometry[static_cast<std::size_t>(patch * cache.levels + level)];
+const GpuGeometry* TerrainDraw::patch(const Terrain& t, Cache& cache, int patch, int level_of_detail) {
+  auto& g = cache.geometry[static_cast<std::size_t>(patch * cache.levels + level_of_detail)];
   if (g) return g.get();
   const int cells = t.resolution - 1;
   const int patch_cells = cells / cache.patches;
@@ -118,12 +120,18 @@ const GpuGeometry* TerrainDraw::patch(const Terrain& t, Cache& cache, int patch,
   p.row = (patch / cache.patches) * patch_cells;
   p.column = (patch % cache.patches) * patch_cells;
   p.cells = patch_cells;
-  p.step = 1 << level;
+  p.step = 1 << level_of_detail;
   p.skirt = 0.3f + 2.0f * cache.error(patch, cache.levels - 1);
   p.max_height = t.size.y;
   p.low = t.low_colour;
   p.high = t.high_colour;
-  g = GpuGeometry::upload(terrain_patch_geometry(p));
+  if (t.flat_box.z > 0.0f) {
+    const glm::vec2 centre(t.size.x * 0.5f + t.flat_box.x, t.size.z * 0.5f + t.flat_box.y);
+    p.level = glm::vec4(centre - t.flat_box.z, centre + t.flat_box.z);
+  }
+  GeometryData level;
+  g = GpuGeometry::upload(terrain_patch_geometry(p, &level));
+  if (!level.indices.empty()) cache.level[static_cast<std::size_t>(patch * cache.levels + level_of_detail)] = GpuGeometry::upload(level);
   return g.get();
 }
 
@@ -152,6 +160,11 @@ void TerrainDraw::gather(const Terrain& t, const FrameView& view, const LightVie
       continue;
     }
     list.world.push_back({geo, ahead, Instance{world, glm::vec4(1.0f)}});
+    // The level ground apart: a floor laid over it hides it, and it faces the light, casting nothing.
+    if (const GpuGeometry* flat = c.level[static_cast<std::size_t>(p * c.levels + level)].get()) {
+      list.world.push_back({flat, ahead, Instance{world, glm::vec4(1.0f)}});
+      stats.terrain_triangles += flat->count / 3;
+    }
     if (light.shadows && light_frustum.sees(centre, r)) list.shadow.push_back({geo, 0.0f, Instance{world, glm::vec4(1.0f)}});
     stats.terrain_patches += 1;
     stats.terrain_triangles += geo->count / 3;

@@ -62,6 +62,7 @@ struct UiDrawer::Impl {
   };
   std::deque<PointerState> pending;
   PointerState applied{glm::vec2(-1.0f), false};
+  PadNavigation pad;
 
   void build_fonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
@@ -113,7 +114,7 @@ UiDrawer::UiDrawer(const render::GraphicsContext& context, std::string font_file
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the layout comes from the scene, not from a file
   io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange | ImGuiConfigFlags_NavEnableGamepad;
   ImGui_ImplOpenGL3_Init(context.api() == render::GlApi::es ? "#version 300 es" : "#version 330 core");
 
   ImGuiStyle& style = ImGui::GetStyle();
@@ -140,6 +141,8 @@ UiDrawer::~UiDrawer() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(impl_->imgui);
 }
+
+void UiDrawer::set_pad_navigation(const PadNavigation& pad) { impl_->pad = pad; }
 
 void UiDrawer::set_pointer(glm::vec2 position, bool down) {
   auto& pending = impl_->pending;
@@ -221,6 +224,16 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   io.MousePos =
       m.applied.position.x < 0.0f ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(m.applied.position.x, m.applied.position.y);
   io.MouseDown[0] = m.applied.down;
+  const bool pad_moves = m.pad.connected && screen_with_buttons(scene);
+  if (pad_moves)
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  else
+    io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
+  io.NavInputs[ImGuiNavInput_DpadUp] = pad_moves && m.pad.up ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadDown] = pad_moves && m.pad.down ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadLeft] = pad_moves && m.pad.left ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_DpadRight] = pad_moves && m.pad.right ? 1.0f : 0.0f;
+  io.NavInputs[ImGuiNavInput_Activate] = pad_moves && m.pad.choose ? 1.0f : 0.0f;
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
@@ -230,6 +243,8 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
+  // The screen's buttons live in this one window: the pad moves among them once it has focus.
+  if (pad_moves && !ImGui::IsWindowFocused()) ImGui::SetWindowFocus();
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const FeedbackState* feedback = SceneHooks::of(scene).feedback();
   const bool in_play = playing(scene);

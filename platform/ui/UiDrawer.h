@@ -37,6 +37,14 @@ class GraphicsContext;
 
 namespace horde::ui {
 
+/// A gamepad moving through on-screen controls, as of one drawn frame: the D-pad or stick goes
+/// from control to control, `choose` (A) presses the one reached.
+struct PadNavigation {
+  bool connected = false;
+  bool up = false, down = false, left = false, right = false;
+  bool choose = false;
+};
+
 struct UiFrame {
   int operations_queued = 0;     // clicks and choices made by the pointer this frame
   bool pointer_over_ui = false;  // a button or dropdown is under the pointer: do not capture it
@@ -55,6 +63,9 @@ class UiDrawer {
   /// down; call on every change (mouse motion, button, finger down or up). Each state reaches
   /// the UI in a frame of its own, so a press and release between two frames still clicks.
   void set_pointer(glm::vec2 position, bool down);
+  /// The pad for the next draw(): while a screen with buttons is up it moves between them (the
+  /// one reached is lit as under the pointer) and chooses one, which clicks it.
+  void set_pad_navigation(const PadNavigation& pad);
   /// Draws the scene's UI over framebuffer 0 sized `size` pixels and handles the pointer.
   /// `real_dt` is the real frame time in seconds (for hover and press timing).
   UiFrame draw(Scene& scene, glm::ivec2 size, float real_dt);

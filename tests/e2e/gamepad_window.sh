@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Plays the first level with a gamepad in a real window: SDL's virtual joystick, plugged in
-# after the game started (HORDE_VIRTUAL_GAMEPAD), met by the game through the game controller
-# API as a real pad is. A small tilt inside the dead zone moves nothing; the left stick walks,
-# the right one turns, the right trigger fires; pulled out while walking and firing, the pad
-# leaves nothing held; plugged in again it walks again; Start pauses, the pad moves a slider
-# of the settings screen, and Start plays on. Each step
-# waits on the game's own dumps (F9). Run under an X server (the test starts one with
-# with_xvfb.sh). Usage: gamepad_window.sh HORDE OUT_DIR
+# Plays the game with a gamepad in a real window: SDL's virtual joystick, plugged in after the
+# game started (HORDE_VIRTUAL_GAMEPAD), met by the game through the game controller API as a
+# real pad is. The D-pad and A choose Start on the main menu; in the first level a small tilt
+# inside the dead zone moves nothing, the left stick walks, the right one turns, the right
+# trigger fires; pulled out while walking and firing, the pad leaves nothing held; plugged in
+# again it walks again; Start pauses, the pad moves a slider of the settings screen, and Start
+# plays on. Each step waits on the game's own dumps (F9). Run under an X server (the test
+# starts one with with_xvfb.sh). Usage: gamepad_window.sh HORDE OUT_DIR
 set -euo pipefail
 horde=$1
 out=$2
@@ -17,7 +17,7 @@ mkdir -p "$out"
 pad_file="$out/pad.txt"
 : >"$pad_file"
 export HORDE_VIRTUAL_GAMEPAD=$pad_file
-start_game "$horde" "$out" --scene 1
+start_game "$horde" "$out"
 
 pad() { printf '%s\n' "$@" >>"$pad_file"; }
 frame_of() { jq -r '.frame' <<<"$1"; }
@@ -40,11 +40,27 @@ moved_from() {
     "$(obj Player)" "$x" "$x" "$z" "$z" "$2" "$2"
 }
 
+# No frame runs on the window's own screens, but every pass of the window's loop draws them:
+# two dumps after a tap (each taken at a pass's start) mean a drawn frame has seen it.
+tap() {
+  pad "$@"
+  dump_now >/dev/null
+  dump_now >/dev/null
+}
+
 wait_for_window Horde
+wait_dump '.scene == 0 and .pointerVisible' "the main menu with a free pointer" >/dev/null
+
+# Plugged in after the start, on the main menu: the D-pad reaches Start and A chooses it.
+pad attach
+settled >/dev/null
+tap 'press dpdown' 'release dpdown'
+import -window root "$out/1-pad-menu.png" 2>/dev/null || true
+tap 'press a' 'release a'
 wait_dump '.scene == 1 and (.pointerVisible | not)' "the first level, pointer captured" >/dev/null
 
-# Plugged in after the start, and tilted inside the dead zone: nothing moves in 30 frames.
-pad attach 'axis leftx 0.1' 'axis lefty -0.12' 'axis rightx 0.15'
+# Tilted inside the dead zone: nothing moves in 30 frames.
+pad 'axis leftx 0.1' 'axis lefty -0.12' 'axis rightx 0.15'
 still=$(settled)
 printf '%s\n' "$still" >"$out/dead-zone-start.json"
 frames_after "$still" 30 >"$out/dead-zone-end.json"
@@ -61,7 +77,7 @@ pad 'axis rightx 0'
 pad 'axis righttrigger 1'
 wait_dump "$(obj KelesKalanMermi).components[0].text == \"29\"" "the right trigger firing the rifle" >/dev/null
 pad 'axis righttrigger 0'
-import -window root "$out/1-pad-played.png" 2>/dev/null || true
+import -window root "$out/2-pad-played.png" 2>/dev/null || true
 
 # Walking, firing and holding B (pick up) as the pad is pulled out: the player stops, and
 # every key the pad held comes up (the test reads the recording's edges).
@@ -78,14 +94,7 @@ moving=$(settled)
 wait_dump "$(moved_from "$moving" 1)" "the pad plugged in again walking the player" >/dev/null
 pad 'axis lefty 0'
 
-# Start pauses (a dump on the pause screen shows the pointer it frees). No frame runs there,
-# but every pass of the window's loop draws the screen: two dumps after a tap (each taken at
-# a pass's start) mean a drawn frame has seen it.
-tap() {
-  pad "$@"
-  dump_now >/dev/null
-  dump_now >/dev/null
-}
+# Start pauses (a dump on the pause screen shows the pointer it frees).
 tap 'press start' 'release start'
 wait_dump '.pointerVisible' "Start opening the pause screen" >"$out/paused.json"
 # On the screens the pad moves from control to control: down to Settings, A to open it, A held
@@ -97,7 +106,7 @@ tap 'press a'
 tap 'press dpright' 'release dpright'
 tap 'press dpright' 'release dpright'
 tap 'release a'
-import -window root "$out/2-pad-settings.png" 2>/dev/null || true
+import -window root "$out/3-pad-settings.png" 2>/dev/null || true
 tap 'press b' 'release b'
 tap 'press start' 'release start'
 wait_dump '(.pointerVisible | not)' "Start playing on" >/dev/null

@@ -32,8 +32,9 @@ TEST(Gamepad, TheDeadZoneIsACircleAndMotionStartsFromNothingAtItsEdge) {
        }) {
     const glm::vec2 out = Gamepad::past_dead_zone(c.stick, c.zone);
     EXPECT_NEAR(glm::length(out), c.length, 0.005f) << c.stick.x << ", " << c.stick.y;
-    if (c.length > 0.0f)
+    if (c.length > 0.0f) {
       EXPECT_NEAR(glm::dot(glm::normalize(out), glm::normalize(c.stick)), 1.0f, 1e-5f) << "the direction is kept";
+    }
   }
 }
 
@@ -67,16 +68,16 @@ class PadRig {
   }
   bool ready() const { return virtual_ != nullptr; }
   /// Appends lines to the pad's file, reads them, and handles every event they made.
-  std::vector<KeyEvent> send(const std::string& lines, bool playing = true) {
+  std::vector<KeyEvent> send(const std::string& lines, PadMode mode = PadMode::Play) {
     std::ofstream(file_, std::ios::app) << lines;
     virtual_->poll();
-    return pump(playing);
+    return pump(mode);
   }
-  std::vector<KeyEvent> pump(bool playing = true) {
+  std::vector<KeyEvent> pump(PadMode mode = PadMode::Play) {
     std::vector<KeyEvent> out;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      const auto o = pad.handle(e, keys, out, playing);
+      const auto o = pad.handle(e, keys, out, mode);
       if (o.start) starts++;
       weapon_steps += o.weapon_step;
     }
@@ -95,7 +96,11 @@ class PadRig {
 
 std::string edges(const std::vector<KeyEvent>& out) {
   std::string s;
-  for (const KeyEvent& k : out) s += (s.empty() ? "" : " ") + key_name(k.key) + (k.down ? "+" : "-");
+  for (const KeyEvent& k : out) {
+    if (!s.empty()) s += ' ';
+    s += key_name(k.key);
+    s += k.down ? '+' : '-';
+  }
   return s;
 }
 
@@ -113,8 +118,8 @@ TEST(Gamepad, ButtonsAndTriggersPressTheGamesKeysAndAPadPulledOutLetsGoOfThem) {
   for (const Step& s : std::vector<Step>{
            {"press a\nrelease a\n", "Space+ Space-"},  // a press and release read at once: both
            {"press x\n", "r+"},
-           {"press b\npress y\nrelease y\n", "e+ f+ f-"},
-           {"press dpup\nrelease dpup\npress dpleft\nrelease dpleft\n", "g+ g- b+ b-"},
+           {"press b\n", "e+ f+"},  // use: pick up while held, and the door ahead
+           {"press y\nrelease y\npress dpup\nrelease dpup\n", "b+ b- g+ g-"},
            {"press back\n", "Tab+"},
            // A trigger fires past half way and lets go only below a third: no chatter between.
            {"axis righttrigger 0.6\n", "Mouse0+"},
@@ -133,23 +138,30 @@ TEST(Gamepad, ButtonsAndTriggersPressTheGamesKeysAndAPadPulledOutLetsGoOfThem) {
   rig.keys.edge(Key::R, true, keyboard);
   EXPECT_TRUE(keyboard.empty());
 
-  // Walking, looking and holding R, E, Tab and the left trigger as it goes: every key the pad
-  // alone held comes up, and the sticks read nothing.
+  // Walking, looking and holding R, E (and F), Tab and the left trigger as it goes: every key
+  // the pad alone held comes up, and the sticks read nothing.
   rig.send("axis lefty -1\naxis rightx 0.5\n");
   EXPECT_NEAR(rig.pad.walk(0.2f).y, 1.0f, 1e-3f);
   EXPECT_GT(rig.pad.look(0.2f).x, 0.0f);
   const auto let_go = rig.send("detach\n");
-  EXPECT_EQ(let_go.size(), 3u) << edges(let_go);
-  for (Key k : {Key::E, Key::Tab, Key::Mouse1}) EXPECT_FALSE(rig.keys.held(k)) << key_name(k) << " stuck";
+  EXPECT_EQ(let_go.size(), 4u) << edges(let_go);
+  for (Key k : {Key::E, Key::F, Key::Tab, Key::Mouse1}) EXPECT_FALSE(rig.keys.held(k)) << key_name(k) << " stuck";
   EXPECT_FALSE(rig.pad.connected());
   EXPECT_EQ(rig.pad.walk(0.2f), glm::vec2(0.0f));
   EXPECT_EQ(rig.pad.look(0.2f), glm::vec2(0.0f));
   EXPECT_TRUE(rig.keys.held(Key::R)) << "the keyboard still holds R";
 
-  // Plugged in again, it plays again; on the window's screens its buttons press no key.
+  // Plugged in again, it plays again. On a screen of the scene the D-pad and A move between
+  // its buttons and the triggers and shoulders do nothing, but Y still closes the weapon menu;
+  // on the window's screens no button presses a key.
   rig.send("attach\n");
   EXPECT_TRUE(rig.pad.connected());
-  EXPECT_EQ(edges(rig.send("press y\nrelease y\naxis righttrigger 1\n", false)), "");
+  EXPECT_EQ(edges(rig.send("press a\nrelease a\npress dpup\nrelease dpup\npress rightshoulder\n"
+                           "axis righttrigger 1\naxis righttrigger 0\npress y\nrelease y\n",
+                           PadMode::SceneScreen)),
+            "b+ b-");
+  EXPECT_EQ(rig.weapon_steps, 1) << "no step on a screen";
+  EXPECT_EQ(edges(rig.send("press y\nrelease y\naxis righttrigger 1\n", PadMode::WindowScreen)), "");
   EXPECT_EQ(edges(rig.send("axis righttrigger 0\naxis righttrigger 1\n")), "Mouse0+")
       << "a trigger pulled on a screen fires once eased back and pulled again";
 }

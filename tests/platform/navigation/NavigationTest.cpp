@@ -328,6 +328,18 @@ struct BadBake {
 };
 void PrintTo(const BadBake& c, std::ostream* os) { *os << c.name; }
 
+// `count` upward squares `side` units wide, `rise` units above one another.
+BadBake stacked(const char* name, int count, float side, float rise, const char* message) {
+  BadBake c{name, {}, {}, message};
+  for (int i = 0; i < count; ++i) {
+    const float y = static_cast<float>(i) * rise;
+    const int base = static_cast<int>(c.vertices.size());
+    c.vertices.insert(c.vertices.end(), {{0, y, 0}, {0, y, side}, {side, y, side}, {side, y, 0}});
+    c.indices.insert(c.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  return c;
+}
+
 class BadBakeInput : public ::testing::TestWithParam<BadBake> {};
 
 const std::vector<Vec3> kQuad = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}};
@@ -347,7 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // cells in all, 100 x 100 and 2000 high past the voxels.
                       BadBake{"grid_too_long", {{0, 0, 0}, {0, 0, 1}, {50000, 0, 0}}, {0, 1, 2}, "4096 on a side"},
                       BadBake{"grid_too_large", {{0, 0, 0}, {0, 0, 400}, {400, 0, 0}}, {0, 1, 2}, "1048576 cells"},
-                      BadBake{"grid_too_tall", {{0, 0, 0}, {0, 0, 100}, {100, 2000, 0}}, {0, 1, 2}, "16777216 voxels"}),
+                      BadBake{"grid_too_tall", {{0, 0, 0}, {0, 0, 100}, {100, 2000, 0}}, {0, 1, 2}, "16777216 voxels"},
+                      // Inside the grid: 20 squares at one height over a million cells, 100 over a small yard.
+                      stacked("covers_too_much", 20, 300, 0, "cover more than 16777216 cells"),
+                      stacked("stacks_too_deep", 100, 20, 1, "stack up to")),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(BadBakeInput, GivesAnErrorNotAMesh) {

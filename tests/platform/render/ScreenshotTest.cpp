@@ -384,6 +384,7 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
 TEST_P(Screenshot, MeshesOutsideTheViewAreCulled) {
   session_->runtime.open_scene(1);
   session_->frames(2);
+  renderer_->settings().cull_hidden = false;  // the view's frustum alone: zombies ahead hide some behind them
   const Image empty = world_picture();
   const RenderStats alone = renderer_->stats();
   std::vector<SceneObject*> behind;
@@ -403,6 +404,37 @@ TEST_P(Screenshot, MeshesOutsideTheViewAreCulled) {
   save(ahead, "culling_ahead");
   EXPECT_GE(renderer_->stats().instances, alone.instances + 20) << "the same zombies in view are drawn";
   EXPECT_GT(ahead.count({0, 0}, kSize, zombie_green), 2000);
+}
+
+// A crowd seen from the front: the rows behind the first are left out of the frame, as is the
+// hills' level ground under the floor, and the sky is drawn only where the world may have left a
+// gap; yet the picture is the very same as with every shape drawn and the sky over the whole
+// screen. A zombie clear of the crowd and a box on the floor stay.
+TEST_P(Screenshot, ShapesHiddenBehindNearerOnesAreLeftOutWithTheSamePicture) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  session_->runtime.quality().set_level(1, true);  // High, as the panel lists it
+  for (int row = 0; row < 6; ++row) {
+    for (int i = 0; i < 15; ++i) zombie_ahead(5.0f + row * 1.2f, -1.4f + i * 0.2f + row * 0.05f);
+  }
+  SceneObject& apart = zombie_ahead(7.0f, -5.0f);
+  // Low on the floor, seen against it all round: hidden only if the floor's depth were misjudged.
+  const Vec3 eye = session_->obj("Player").position();
+  scene().spawn(session_->obj("AmmoBox1"), Vec3(eye.x - 1.2f, 0.2f, eye.z + 3.0f), look_rotation(Vec3(0, 0, 1)));
+  session_->frame();
+  renderer_->settings().cull_hidden = false;
+  const Image all = world_picture();
+  const RenderStats everything = renderer_->stats();
+  renderer_->settings().cull_hidden = true;
+  const Image culled = world_picture();
+  const RenderStats stats = renderer_->stats();
+  save(culled, "crowd_hidden_left_out");
+  EXPECT_EQ(everything.occluded, 0);
+  EXPECT_GE(stats.occluded, 4 * 15) << "at least the rows behind the second";
+  EXPECT_EQ(stats.instances, everything.instances - stats.occluded);
+  EXPECT_EQ(culled.differing(all, {0, 0}, kSize, 0), 0) << "nothing hidden was visible";
+  const glm::vec2 chest = on_screen(apart.position() + Vec3(0, 1.1f, 0));
+  EXPECT_GT(culled.count(chest - 8.0f, chest + 8.0f, zombie_green), 16 * 16 / 2) << "the zombie apart is drawn";
 }
 
 // Fog: far things fade into the fog's colour, near things keep theirs, and no fog leaves the

@@ -88,6 +88,17 @@ std::string many(int count, const std::string& prefix, const std::string& compon
   return objects;
 }
 
+// `count` square floors `side` units wide, `rise` units above one another.
+std::string floors(int count, int side, double rise) {
+  std::string objects;
+  for (int i = 0; i < count; ++i) {
+    objects += std::string(i ? ", " : "") + R"({"name": "Floor)" + std::to_string(i) + R"(", "position": [0, )" +
+               std::to_string(i * rise) + R"(, 0], "components": [{"type": "Collider", "size": [)" +
+               std::to_string(side) + ", 0.1, " + std::to_string(side) + "]}]}";
+  }
+  return objects;
+}
+
 // `count` entries including `file` under names P0, P1, ...
 std::string includes(int count, const std::string& file) {
   std::string objects;
@@ -159,6 +170,14 @@ std::vector<BadInput> cases() {
                   collider("Floor", R"("size": [100, 1, 100])") + ", " +
                       R"({"name": "Roof", "position": [0, 200, 0], "components": [{"type": "Collider"}]})"),
        {"scene.json", "field 'settings.navigation.cellSize'", "budget of 16777216 voxels"}},
+      // Inside the grid and voxel budgets, each past a budget of the bake's work: nine floors at one
+      // height over a million cells, a hundred storeys over a small yard.
+      {"navigation-covered-budget",
+       navigation(R"("cellSize": 0.3)", floors(9, 300, 0.0)),
+       {"scene.json", "field 'settings.navigation.cellSize'", "cover more than 16777216 cells"}},
+      {"navigation-stack-budget",
+       navigation(R"("cellSize": 0.3)", floors(100, 20, 1.0)),
+       {"scene.json", "field 'settings.navigation.cellSize'", "stack up to", "budget of 16777216"}},
       {"long-collider",
        one(collider("Wall", R"("size": [50000, 3, 1])")),
        {"scene.json", "object 'Wall'", "components[0] (Collider).size", "each at most 1000 units"}},

@@ -284,6 +284,7 @@ void Game::attract(float real_dt) {
   if (!attract_ && idle_ >= attract_after_) {
     // A seed of its own each time, so the show differs from one idle spell to the next.
     attract_ = std::make_unique<Autopilot>(Autopilot::Options{attract_seed_++, true});
+    runtime_->keep_records(false);
   }
   if (attract_) attract_->drive(*runtime_, next_);
 }
@@ -291,6 +292,7 @@ void Game::attract(float real_dt) {
 void Game::end_attract() {
   attract_->release(next_);
   attract_.reset();
+  runtime_->keep_records(true);
   idle_ = 0.0;
   RunningScene* scene = runtime_->scene();
   if (!scene || scene->build_index() == 0) return;

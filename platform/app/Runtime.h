@@ -132,6 +132,9 @@ class Runtime final : public SceneHost {
   /// The records runs are entered into (by default kept in memory only).
   void set_records(RecordsBook records) { records_ = std::move(records); }
   const RecordsBook& records() const { return records_; }
+  /// While false (the window's attract mode plays), runs are not entered: the records are the
+  /// player's.
+  void keep_records(bool keep) { keep_records_ = keep; }
   /// Enters a run into the records and saves them; a failed save is reported on stderr.
   LevelRecord record_run(int build_index, std::int32_t score, float seconds) override;
   /// The shared setting "difficulty" (0 Easy, 1 Normal, 2 Hard), so that a replay keeps it.
@@ -257,6 +260,7 @@ class Runtime final : public SceneHost {
   std::function<void(const UiAction&)> ui_listener_;
   SceneNumbering numbering_;
   RecordsBook records_;
+  bool keep_records_ = true;
   std::function<void(FramePhase)> phase_hook_;
 };
 

@@ -25,6 +25,7 @@
 
 namespace horde {
 
+class RunningScene;
 struct WindowOptions;
 
 class Game {
@@ -71,6 +72,7 @@ class Game {
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
   void write_screen_layout();
+  void show_hint(const RunningScene* scene, float real_dt);
   /// Attract mode: after a spell of no input at the main menu the autopilot plays; the first
   /// input stops it and goes back to the menu.
   void attract(float real_dt);
@@ -97,6 +99,7 @@ class Game {
   bool focused_ = true;
   float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera
   Uint64 last_ = 0;        // performance counter at the last frame
+  float hint_left_ = 0.0f;  // seconds of play the first-start hint has left
   bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
   bool quit_ = false;
   std::string screen_layout_;  // as last written for HORDE_SCREEN_LAYOUT

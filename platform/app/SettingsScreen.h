@@ -94,7 +94,7 @@ class SettingsScreen {
   /// framebuffer of `size` pixels. The pointer is in framebuffer pixels. With `level`, the
   /// pause screen offers Restart and Main menu.
   Outcome draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down, float real_dt,
-               bool menu_button, bool level);
+               bool menu_button, bool level = false);
 
  private:
   struct Impl;

@@ -72,7 +72,12 @@ struct RunOptions {
 
 // Bytes the allocator has handed out and not had back, in KiB: growth here is memory kept, where
 // resident memory also counts what the allocator holds on to for later.
+#if defined(__GLIBC__)
 long long heap_in_use_kib() { return static_cast<long long>(mallinfo2().uordblks / 1024); }
+#else
+// The browser build's C library has only the older call; a page's heap fits its int fields.
+long long heap_in_use_kib() { return static_cast<long long>(mallinfo().uordblks) / 1024; }
+#endif
 
 // Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
 long long resident_kib() {
@@ -108,8 +113,9 @@ int bad_option(const std::string& why) {
 
 // Appends one dump line and flushes it: a full disk must end the run with a message, not pass
 // as a dump that was never written.
-bool append_dump(std::ofstream& out, Runtime& runtime, bool screen_up = false) {
-  out << dump_state(runtime, screen_up).dump() << '\n' << std::flush;
+bool append_dump(std::ofstream& out, Runtime& runtime, bool screen_up = false, const std::string& screen = {},
+                 const std::string& awaiting = {}) {
+  out << dump_state(runtime, screen_up, screen, awaiting).dump() << '\n' << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -146,7 +152,7 @@ int run_replay(const std::string& file, const std::string& dump_file, const std:
     long long count = 0;
     while (!runtime.quit_requested() && reader->next(frame, error)) {
       if (frame.paused_dump) {
-        if (dump.is_open() && !append_dump(dump, runtime, true)) return dump_failed();
+        if (dump.is_open() && !append_dump(dump, runtime, true, frame.screen, frame.awaiting)) return dump_failed();
         continue;
       }
       ++count;

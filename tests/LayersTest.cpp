@@ -61,7 +61,9 @@ std::string where(const fs::path& file, int line_number, const Include& include)
 
 // Standard headers have neither a directory nor an extension.
 bool standard_header(const std::string& name) {
-  return name.find('/') == std::string::npos && name.find('.') == std::string::npos;
+  // <experimental/...>: the standard library's own older names (coroutines on libc++ 13).
+  const bool folder = name.find('/') != std::string::npos && name.rfind("experimental/", 0) != 0;
+  return !folder && name.find('.') == std::string::npos;
 }
 
 TEST(Layers, GameIncludesOnlyPlatformHeadersAndTheStandardLibrary) {
@@ -128,6 +130,7 @@ PlatformLayers platform_layers() {
   PlatformLayers layers;
   layers.level["hooks"] = 0;
   layers.level["math"] = 0;
+  layers.level["text"] = 0;
   for (const char* service :
        {"time", "input", "physics", "navigation", "audio", "animation", "effects", "render", "ui"})
     layers.level[service] = 1;

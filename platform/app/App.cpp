@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "app/Autopilot.h"
 #include "app/InputScript.h"
@@ -19,6 +22,7 @@
 #include "app/StateDump.h"
 #include "app/Window.h"
 #include "scene/RunningScene.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -66,6 +70,10 @@ struct RunOptions {
   double report_every = 300.0;
 };
 
+// Bytes the allocator has handed out and not had back, in KiB: growth here is memory kept, where
+// resident memory also counts what the allocator holds on to for later.
+long long heap_in_use_kib() { return static_cast<long long>(mallinfo2().uordblks / 1024); }
+
 // Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
 long long resident_kib() {
   std::ifstream status("/proc/self/status");
@@ -82,9 +90,15 @@ long long resident_kib() {
 
 template <class T>
 bool parse_number(const char* text, T& out) {
-  const char* end = text + std::strlen(text);
-  auto [p, ec] = std::from_chars(text, end, out);
-  return ec == std::errc() && p == end;
+  if constexpr (std::is_same_v<T, float>) {
+    return text::parse_float(text, out);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return text::parse_double(text, out);
+  } else {
+    const char* end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 
 int bad_option(const std::string& why) {
@@ -255,7 +269,7 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       const double seconds = static_cast<double>(frame) * o.dt;
       report << "{\"frame\": " << frame << ", \"seconds\": " << seconds << ", \"scene\": " << runtime.active_scene_index()
              << ", \"objects\": " << (runtime.scene() ? runtime.scene()->objects().size() : 0)
-             << ", \"rssKib\": " << resident_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
+             << ", \"rssKib\": " << resident_kib() << ", \"heapKib\": " << heap_in_use_kib() << ", \"autopilot\": " << autopilot_stats_json(pilot->stats()) << "}\n"
              << std::flush;
       return static_cast<bool>(report);
     };

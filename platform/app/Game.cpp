@@ -157,7 +157,9 @@ void Game::handle(const SDL_Event& e) {
       end_attract();
       return;
     }
-    if (e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return;
+    // A pad plugged in or pulled out meanwhile is still opened or closed.
+    const bool plugging = e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED;
+    if (e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT && !plugging) return;
   }
   if (const Gamepad::Outcome o = pad_.handle(e, keys_, next_.keys, pad_mode()); o.ours) {
     pad(o);
@@ -246,7 +248,7 @@ void Game::step() {
   if (!screens_.open()) {
     next_.dt = real_dt;
     attract(real_dt);
-    if (focused_ && pad_.connected()) {
+    if (pad_.connected() && pad_mode() == PadMode::Play && !attract_) {
       // The sticks are read once a frame: the right one turns by time, as the mouse by motion.
       const Settings& s = settings_.settings();
       next_.walk = pad_.walk(s.gamepad_dead_zone);

@@ -10,6 +10,7 @@
 #include "platform/Camera.h"
 #include "platform/Registry.h"
 #include "scene/RunningScene.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -17,11 +18,9 @@ namespace {
 
 constexpr long long kMaxWheelSteps = 256;
 
-// Finite only: from_chars reads "nan" and "inf", which would reach the player's pose.
+// Finite only: "nan" and "inf" read as numbers, and would reach the player's pose.
 bool parse_float(const std::string& s, float& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out);
+  return text::parse_float(s, out) && std::isfinite(out);
 }
 
 bool parse_long(const std::string& s, long long& out) {

@@ -13,6 +13,9 @@
 #include "app/SettingsStore.h"
 #include "app/SystemLibraries.h"
 #include "render/GraphicsContext.h"
+#if defined(__EMSCRIPTEN__)
+#include "app/web/BrowserLoop.h"
+#endif
 
 namespace horde {
 
@@ -32,8 +35,13 @@ int run_windowed(const WindowOptions& options) {
   // SDL falls back on its offscreen driver when there is no display: a window no one sees is
   // no game. Only a driver asked for by name (tests, screenshots) may be one without a screen.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
+#if defined(__EMSCRIPTEN__)
+  const bool display = true;  // the page's canvas
+#else
   auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
-  if (!(asked && *asked) && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+  const bool display = set("DISPLAY") || set("WAYLAND_DISPLAY");
+#endif
+  if (!(asked && *asked) && !display) {
     std::fprintf(stderr, "horde: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); %s\n",
                  kHeadlessHint);
     return 1;
@@ -63,7 +71,11 @@ int run_windowed(const WindowOptions& options) {
   render::GraphicsOptions graphics;
   graphics.width = options.width;
   graphics.height = options.height;
+#if defined(__EMSCRIPTEN__)
+  graphics.api = render::GlApi::es;  // WebGL 2
+#else
   graphics.api = options.gles ? render::GlApi::es : render::GlApi::desktop_core;
+#endif
   graphics.vsync = settings.settings().vsync;
   // The window opens as a window; the game's first apply of the settings makes it fullscreen
   // the one way every later toggle does.
@@ -84,6 +96,14 @@ int run_windowed(const WindowOptions& options) {
     std::fprintf(stderr, "horde: %s\n", e.what());
     return 1;
   }
+#if defined(__EMSCRIPTEN__)
+  try {
+    return run_in_browser(options, std::move(settings), std::move(context), std::move(runtime));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "horde: %s\n", e.what());
+    return 1;
+  }
+#endif
   int status = 0;
   try {
     Game game(options, std::move(settings), std::move(context), std::move(runtime));

@@ -1,6 +1,5 @@
 #include "scene/ClipLibrary.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -8,6 +7,7 @@
 #include "audio/ClipDesc.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -92,10 +92,9 @@ std::vector<audio::Note> read_notes(JsonReader& r) {
     const auto colon = w.find(':');
     n.pitch = w.substr(0, colon);
     if (colon != std::string::npos) {
-      // from_chars reads "nan" and "inf" as numbers: a length must be a finite number of beats.
+      // "nan" and "inf" read as numbers: a length must be a finite number of beats.
       const std::string length = w.substr(colon + 1);
-      const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n.beats);
-      if (ec != std::errc() || end != length.data() + length.size() || !std::isfinite(n.beats) || n.beats <= 0.0f) {
+      if (!text::parse_float(length, n.beats) || !std::isfinite(n.beats) || n.beats <= 0.0f) {
         r.fail("notes", "bad length in '" + w + "': expected a number of beats greater than 0");
       }
     }
@@ -119,7 +118,7 @@ void add_length(const LoadContext& context, ClipTotals& totals, double seconds) 
 
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
                                            const LoadContext& context, const std::filesystem::path& directory,
-                                           ClipTotals& totals) {
+                                           ClipTotals& totals, BackgroundWork::Jobs& jobs) {
   JsonReader r(description, context, "clip");
   auto out = std::make_shared<SoundClip>();
   out->name = name;
@@ -176,9 +175,9 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
                  " s of layers and notes together (each copy an include brings in counts), the most a scene "
                  "may synthesise");
   }
-  out->clip = audio::synthesise(d);
-  out->length = out->clip.duration();
+  out->length = static_cast<float>(audio::synthesised_frames(d)) / audio::kSampleRate;
   out->music = !d.tracks.empty();
+  jobs.push_back([out, d = std::move(d)] { out->clip = audio::synthesise(d); });
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/SoundClip.h"
+#include "scene/BackgroundWork.h"
 #include "scene/Fields.h"
 
 namespace horde {
@@ -27,9 +28,10 @@ struct ClipTotals {
 };
 
 /// Reads one clip, refusing it (before any sample is made) where it would take `totals` past
-/// the scene's bounds; adds it to them.
+/// the scene's bounds; adds it to them. A synthesised clip comes with its name and length, and
+/// its samples are made by the job it adds to `jobs`, which must have run before it plays.
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
                                            const LoadContext& context, const std::filesystem::path& directory,
-                                           ClipTotals& totals);
+                                           ClipTotals& totals, BackgroundWork::Jobs& jobs);
 
 }  // namespace horde

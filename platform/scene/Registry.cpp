@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "hooks/SceneObjectAccess.h"
 #include "platform/ImageEffect.h"
 #include "scene/Fields.h"
+#include "text/NumberText.h"
 
 namespace horde {
 
@@ -67,9 +67,7 @@ std::vector<const ClassInfo*> ClassRegistry::all() const {
 namespace detail {
 
 nlohmann::ordered_json float_json(float v) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::strtod(std::string(buffer, end).c_str(), nullptr);
+  return std::strtod(text::float_text(v).c_str(), nullptr);
 }
 
 nlohmann::ordered_json vec3_json(Vec3 v) {

@@ -13,6 +13,7 @@
 #include "platform/Keys.h"
 #include "platform/Scene.h"
 #include "render/ImageEffectBackend.h"
+#include "scene/BackgroundWork.h"
 
 namespace horde {
 
@@ -61,6 +62,9 @@ class RunningScene final : public SceneHooks {
   SceneObject& create_object(std::string name);
   /// Called once the loader has built every object: attaches and activates the roots.
   void start();
+  /// Runs `jobs` beside the rest of the load (scene/BackgroundWork.h); start() waits for them
+  /// before any object becomes active, so nothing they make is used before it is made.
+  void work_beside_start(BackgroundWork::Jobs jobs) { background_.start(std::move(jobs)); }
   RoutineScheduler& routines() { return *routines_; }
   ScenePhysics& scene_physics() { return *physics_; }
   SceneNavigation& scene_navigation() { return *navigation_; }
@@ -138,6 +142,7 @@ class RunningScene final : public SceneHooks {
     std::weak_ptr<SceneObject> target;
   };
   std::vector<DelayedRemoval> delayed_removals_;  // kept as a min-heap on `due`
+  BackgroundWork background_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<ScenePhysics> physics_;
   std::unique_ptr<SceneNavigation> navigation_;

@@ -38,7 +38,7 @@ glm::vec4 edge_weights(float angle_degrees) {
 }
 
 void draw_edges(ImDrawList& draw, const FeedbackState& f, glm::ivec2 size, float scale) {
-  if (f.low_health) bands(draw, size, glm::vec4(0.28f + 0.4f * f.pulse), 0.16f);
+  if (f.low_health) bands(draw, size, glm::vec4(0.2f + 0.35f * f.pulse), 0.16f);
   if (f.hurt_strength <= 0.0f) return;
   const float strength = f.hurt_strength;
   if (!f.hurt_known) {

@@ -1,11 +1,11 @@
 #include "platform/Ui.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "hooks/SceneHooks.h"
 #include "hooks/StepGuard.h"
 #include "platform/Registry.h"
+#include "text/NumberText.h"
 #include "ui/Screens.h"
 #include "ui/UiAction.h"
 
@@ -14,9 +14,7 @@ namespace horde {
 void HudLabel::set_text(int value) { text = std::to_string(value); }
 
 void HudLabel::set_text(float value) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.assign(buffer, end);
+  text = text::float_text(value);
 }
 
 bool OperationBinding::invoke(int argument_override, bool use_override) const {

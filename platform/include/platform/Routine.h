@@ -11,9 +11,21 @@
 // its deactivation, its removal or the scene. A missing reference used inside a routine ends
 // the routine. Waiting routines sit in a timer queue and cost nothing per frame.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
+
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace horde {
+namespace coro = std;
+}
+#else
+// The browser build's standard library keeps coroutines under their older experimental names.
+#include <experimental/coroutine>
+namespace horde {
+namespace coro = std::experimental;
+}
+#endif
 
 namespace horde {
 
@@ -26,13 +38,13 @@ class Routine {
     std::uint64_t id = 0;
     std::exception_ptr failure;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine(Routine&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   Routine& operator=(Routine&&) = delete;

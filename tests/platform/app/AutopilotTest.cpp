@@ -86,6 +86,26 @@ TEST(Autopilot, StartsFromTheMenuAndRestartsOrStopsAtGameOver) {
   EXPECT_EQ(lines.back()["autopilot"], restarted);
 }
 
+TEST(Autopilot, ClosesTheLevelsOtherScreensAndPlaysOn) {
+  const TempDir dir;
+  const auto dump = dir.file("screens.jsonl");
+  // Someone opens the weapon menu, later the winner screen; each stops the clock until closed.
+  const auto script = dir.write("screens.txt", "at 300 tap b\nat 301 dump\nat 900 tap 0\nat 901 dump\n");
+  const Outcome out = run_horde_with("run --scene 1 --frames 2400 --autopilot --script " + script.string() +
+                                     " --dump " + dump.string());
+  ASSERT_EQ(out.status, 0) << out.output;
+  const auto dumps = read_json_lines(dump);
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0]["timeScale"], 0.0);
+  EXPECT_EQ(dumped_object(dumps[0], "WeaponMenu")->at("activeInScene"), true);
+  EXPECT_EQ(dumps[1]["timeScale"], 0.0);
+  EXPECT_EQ(dumped_object(dumps[1], "WinnerCanvas")->at("activeInScene"), true);
+  EXPECT_EQ(dumps[2]["timeScale"], 1.0);
+  EXPECT_EQ(dumped_object(dumps[2], "WeaponMenu")->at("activeInScene"), false);
+  EXPECT_EQ(dumped_object(dumps[2], "WinnerCanvas")->at("activeInScene"), false);
+  EXPECT_GT(dumps[2]["time"].get<double>(), 30.0) << "the clock ran again after each screen";
+}
+
 TEST(Autopilot, RefusesBadOptions) {
   const TempDir dir;
   struct Case {

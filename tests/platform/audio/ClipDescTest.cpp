@@ -64,6 +64,7 @@ TEST(ClipSynthesis, LengthIsTheEndOfTheLastLayerOrTrack) {
     const Clip clip = synthesise(c.desc);
     EXPECT_EQ(clip.channels, 1);
     EXPECT_NEAR(clip.duration(), c.seconds, 1.0f / kSampleRate * 2);
+    EXPECT_EQ(synthesised_frames(c.desc), clip.frames()) << "the length a scene knows before the samples are made";
     EXPECT_GT(clip.peak(), 3000) << "should be clearly audible";
   }
 }

@@ -112,7 +112,7 @@ TEST(Feedback, TheHurtVignetteComesFromTheSideTheZombieStands) {
     float ahead, right;  // the zombie's place, in metres from the player along the view
   };
   for (const Case& c : {Case{"left", 0.0f, -0.7f}, Case{"right", 0.0f, 0.7f}, Case{"behind", -0.7f, 0.0f},
-                        Case{"front", 0.7f, 0.0f}, Case{"behind", -0.5f, -0.5f}}) {
+                        Case{"front", 0.7f, 0.0f}, Case{"behind", -0.6f, -0.35f}}) {
     SCOPED_TRACE(c.side);
     FirstLevel level;
     EXPECT_EQ(level.feedback()["hurtSide"], "none");

@@ -11,7 +11,7 @@ target_link_options(horde PRIVATE
   # Debian's emcc calls htmlmin wrongly; the page is small anyway.
   -sMINIFY_HTML=0
   -fexceptions -lidbfs.js
-  "-sEXPORTED_FUNCTIONS=[_main,_horde_dump]"
+  "-sEXPORTED_FUNCTIONS=[_main,_horde_dump,_horde_bench_setup]"
   "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,FS,UTF8ToString]"
   # SHELL: keeps CMake from merging the repeated option.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"

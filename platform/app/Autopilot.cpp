@@ -288,7 +288,7 @@ void Autopilot::drive(Runtime& runtime, FrameInput& input) {
 
   if (seen.target) last_sight_ = now_;
   count(seen);
-  play(runtime, *player, seen);
+  play(runtime, seen);
   emit(input);
 }
 
@@ -473,7 +473,7 @@ void Autopilot::aim(const Seen& seen, Vec3 point) {
   look_.y = std::clamp(want_pitch - have_pitch, -step, step);
 }
 
-void Autopilot::play(Runtime& runtime, SceneObject& player, const Seen& seen) {
+void Autopilot::play(Runtime& runtime, const Seen& seen) {
   choose_weapon(seen);
   const bool is_melee = slot_ == melee_;
 
@@ -528,7 +528,7 @@ void Autopilot::play(Runtime& runtime, SceneObject& player, const Seen& seen) {
   } else if (errand_ != Errand::None) {
     run_errand(runtime, seen);
   } else {
-    if (now_ >= next_goal_) choose_goal(runtime, seen);
+    if (now_ >= next_goal_) choose_goal(seen);
     SceneObject* object = goal_object_.try_get();
     const bool object_gone = has_goal_object_ && (!object || !object->active_in_scene() || object->removed());
     if (object_gone || (goal_ && now_ > goal_until_)) {
@@ -566,10 +566,9 @@ void Autopilot::play(Runtime& runtime, SceneObject& player, const Seen& seen) {
     const Vec3 next = path_[path_at_];
     aim(seen, Vec3(next.x, seen.eye.y - 0.15f * flat_distance(next, seen.eye), next.z));
   }
-  (void)player;
 }
 
-void Autopilot::choose_goal(Runtime& runtime, const Seen& seen) {
+void Autopilot::choose_goal(const Seen& seen) {
   next_goal_ = now_ + kReplanSeconds * 4;
   // Keep a pickup it is walking to.
   if (SceneObject* o = goal_object_.try_get(); o && o->active_in_scene() && !o->removed()) return;
@@ -619,10 +618,9 @@ void Autopilot::choose_goal(Runtime& runtime, const Seen& seen) {
   goal_ = seen.feet + Vec3(std::sin(angle) * distance, 0.0f, std::cos(angle) * distance);
   goal_until_ = now_ + random_.range(5.0f, 12.0f);
   path_time_ = -10.0;
-  (void)runtime;
 }
 
-bool Autopilot::start_door_errand(Runtime& runtime, const Seen& seen, Vec3 goal) {
+bool Autopilot::start_door_errand(const Seen& seen, Vec3 goal) {
   auto& navigation = SceneNavigation::of(seen.scene->navigation());
   SceneObject* best = nullptr;
   float best_cost = 1e9f;
@@ -660,7 +658,6 @@ bool Autopilot::start_door_errand(Runtime& runtime, const Seen& seen, Vec3 goal)
   errand_since_ = now_;
   door_tries_ = 0;
   path_time_ = -10.0;
-  (void)runtime;
   return true;
 }
 
@@ -735,7 +732,7 @@ void Autopilot::walk_towards(Runtime& runtime, const Seen& seen, std::optional<V
       path_time_ = now_;
       // A goal behind a closed door: open it on the way.
       const bool short_of_it = path_.empty() || flat_distance(path_.back(), *point) > 1.5f;
-      if (short_of_it && errand_ == Errand::None && (has_goal_object_ || seeking_ || now_ >= next_errand_) && start_door_errand(runtime, seen, *point)) return;
+      if (short_of_it && errand_ == Errand::None && (has_goal_object_ || seeking_ || now_ >= next_errand_) && start_door_errand(seen, *point)) return;
     }
     while (path_at_ < path_.size() && flat_distance(path_[path_at_], seen.feet) < 0.5f) ++path_at_;
     if (path_at_ < path_.size()) {

@@ -69,14 +69,14 @@ class Autopilot {
 
   void new_level(Runtime& runtime, SceneObject& player);
   void on_screen(Runtime& runtime);
-  void play(Runtime& runtime, SceneObject& player, const Seen& seen);
+  void play(Runtime& runtime, const Seen& seen);
   void count(const Seen& seen);
   void choose_weapon(const Seen& seen);
-  void choose_goal(Runtime& runtime, const Seen& seen);
+  void choose_goal(const Seen& seen);
   void walk_towards(Runtime& runtime, const Seen& seen, std::optional<Vec3> point, bool on_mesh, bool keep_away = true,
                     float stop_at = 0.0f);
   void run_errand(Runtime& runtime, const Seen& seen);
-  bool start_door_errand(Runtime& runtime, const Seen& seen, Vec3 goal);
+  bool start_door_errand(const Seen& seen, Vec3 goal);
   void aim(const Seen& seen, Vec3 point);
   void hold(Key key) { want_.push_back(key); }
   void press_slot(Key slot);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/HelpPage.h"
 #include "app/SdlKeys.h"
 #include "app/SharedSettings.h"
 #include "app/Window.h"
@@ -20,6 +21,8 @@ namespace {
 // The longest frame the game is told about: after a stall (a window drag, a debugger) the game
 // moves on by this much rather than by the whole stall.
 constexpr float kMaxFrameTime = 0.25f;
+// How long the first-start hint stays over play, in seconds of play.
+constexpr float kHintSeconds = 20.0f;
 
 }  // namespace
 
@@ -57,6 +60,11 @@ void Game::key(SDL_Keycode code, bool down, bool repeat) {
 
 // A physical key or mouse button: the player's bindings say which action it drives.
 void Game::press(Key physical, bool down, bool repeat) {
+  if (screens_.capturing()) {
+    // The controls page waits for a key: this one is it, whatever it drives now.
+    if (down && !repeat && screens_.capture(settings_.settings().keys, physical)) settings_.save();
+    return;
+  }
   const auto action = settings_.settings().keys.action_of(physical);
   if (!action) return;
   switch (*action) {
@@ -191,6 +199,11 @@ void Game::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (screens_.capturing()) {
+        // A mouse button is a key like any other for the action awaiting one.
+        if (auto k = button_of(e.button.button); k && down) press(*k, down, false);
+        break;
+      }
       if (pointer_.captured()) {
         if (auto k = button_of(e.button.button)) press(*k, down, false);
       } else if (e.button.button == SDL_BUTTON_LEFT) {
@@ -267,6 +280,21 @@ void Game::step() {
   draw(real_dt);
 }
 
+// The first level played on this installation shows the keys that matter most for a while,
+// once: it is remembered as shown the moment it first appears.
+void Game::show_hint(const RunningScene* scene, float real_dt) {
+  // Not while the autopilot plays the attract show: nobody may be watching.
+  const bool playing = scene && scene->build_index() != 0 && !screens_.open() && !runtime_->screen_with_buttons() &&
+                       !runtime_->touch_controls() && !attract_;
+  if (playing && !settings_.settings().hint_shown) {
+    settings_.settings().hint_shown = true;
+    settings_.save();
+    hint_left_ = kHintSeconds;
+  }
+  if (playing && hint_left_ > 0.0f) hint_left_ -= real_dt;
+  screens_.set_hint(playing && hint_left_ > 0.0f ? first_start_hint(settings_.settings().keys) : std::string());
+}
+
 void Game::attract(float real_dt) {
   const RunningScene* scene = runtime_->scene();
   const bool at_menu = scene && scene->build_index() == 0 && focused_;
@@ -328,6 +356,7 @@ void Game::draw(float real_dt) {
 
   // The screens over the game take the pointer first; the scene's UI gets it otherwise.
   const bool menu_button = scene && scene->build_index() == 0 && runtime_->screen_with_buttons();
+  show_hint(scene, real_dt);
   const bool screens_up = screens_.open();
   const bool relative = pointer_.captured();
   const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
@@ -355,6 +384,7 @@ void Game::draw(float real_dt) {
   const bool clicked = pointer_.take_click();
   if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
   if (outcome.settings_changed) apply_settings();
+  if (outcome.keys_changed) settings_.save();
   // The quality panel's slider moved the shared brightness: the screen shows it, and it is
   // saved once the drag ends.
   if (take_shared_settings(*runtime_, settings_.settings())) shared_unsaved_ = true;

@@ -25,6 +25,7 @@
 
 namespace horde {
 
+class RunningScene;
 struct WindowOptions;
 
 class Game {
@@ -70,6 +71,7 @@ class Game {
   }
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
+  void show_hint(const RunningScene* scene, float real_dt);
   /// Attract mode: after a spell of no input at the main menu the autopilot plays; the first
   /// input stops it and goes back to the menu.
   void attract(float real_dt);
@@ -96,6 +98,7 @@ class Game {
   bool focused_ = true;
   float view_fov_ = 0.0f;  // degrees the last picture was drawn at; 0 with no camera
   Uint64 last_ = 0;        // performance counter at the last frame
+  float hint_left_ = 0.0f;  // seconds of play the first-start hint has left
   bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
   bool quit_ = false;
   std::unique_ptr<Autopilot> attract_;  // playing while set

@@ -18,6 +18,7 @@ namespace {
 constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t g_caught = 0;
 std::array<struct sigaction, 4> g_before{};
+struct sigaction g_pipe_before {};
 
 void on_stop(int signal) { g_caught = signal; }
 
@@ -43,10 +44,18 @@ StopSignals::StopSignals() {
   action.sa_handler = on_stop;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &action, &g_before[i]);
+  // A write to an X server that has gone away raises SIGPIPE, which would end the game there
+  // and then (status 141) with the exit dump unwritten. Ignored, the write fails and the X
+  // library reports the broken connection to on_display_lost's handler.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_pipe_before);
 }
 
 StopSignals::~StopSignals() {
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &g_before[i], nullptr);
+  sigaction(SIGPIPE, &g_pipe_before, nullptr);
 }
 
 int StopSignals::caught() { return g_caught; }

@@ -9,8 +9,9 @@ struct SDL_Window;
 
 namespace horde {
 
-/// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives (the handlers before it come
-/// back after). A caught signal only sets a flag, which the main loop reads between frames.
+/// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives, and ignores SIGPIPE (the
+/// handlers before it come back after). A caught signal only sets a flag, which the main loop
+/// reads between frames.
 class StopSignals {
  public:
   StopSignals();

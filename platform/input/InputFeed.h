@@ -20,6 +20,9 @@ class InputFeed final : public Input {
     auto& s = slot(key);
     if (s & kHeld) s = static_cast<std::uint8_t>((s & ~kHeld) | kReleased);
   }
+  /// Marks in `log` every key anyone asks about from now on (nullptr stops): a test's way to
+  /// learn which keys the behaviours read.
+  void record_queries(std::bitset<kKeyCodeCount>* log) { queried_ = log; }
   void release_all() {
     for (int k = 0; k < kKeyCodeCount; ++k) key_up(static_cast<Key>(k));
   }

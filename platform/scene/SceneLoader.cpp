@@ -294,7 +294,7 @@ class Loader {
     // Cut here as well as in the message: the chain of includers must keep the scene file's name.
     inner.context.file = printable(file.string(), 100) + " (included by " + scope.context.file +
                          (context.object.empty() ? "" : ", object '" + printable(context.object, 40) + "'") + ")";
-    const nlohmann::json root = read_scene_text(file, inner.context);
+    nlohmann::json root = read_scene_text(file, inner.context);
     JsonReader top(root, inner.context, "included file");
     Clips& clips = included_clips_.emplace_back();
     if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips, clip_totals_, clip_jobs_);
@@ -305,7 +305,8 @@ class Loader {
     const nlohmann::json* object = top.raw("object");
     top.finish();
     if (!object || !object->is_object()) inner.context.fail("needs an \"object\": the one object it holds");
-    nlohmann::json& merged = included_.emplace_back(*object);
+    // Moved, not copied: an included mesh can be most of the scene's 8 MiB of text.
+    nlohmann::json& merged = included_.emplace_back(std::move(root["object"]));
     for (const auto& [key, value] : overrides) merged[key] = *value;
     build_object(merged, parent, inner, depth);
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Attract mode in a real window: left idle at the main menu, the autopilot starts the first level
-# and plays it; the first key takes the controls back and returns to the menu. Run under an X
+# and plays it; the first key, click or pad button takes the controls back and returns to the menu. Run under an X
 # server (with_xvfb.sh). The autopilot's play is seen in the recording, which reaches the disk
 # within half a second of play: no dump is asked for meanwhile, since F9 is a key and would end it.
 # Usage: attract_window.sh HORDE OUT_DIR
@@ -10,6 +10,13 @@ out=$2
 here=$(dirname "$0")
 # shellcheck source=window_wait.sh
 . "$here/window_wait.sh"
+# A gamepad of SDL's virtual joysticks, plugged in from the start.
+mkdir -p "$out"
+pad_file=$out/pad.txt
+: >"$pad_file"
+export HORDE_VIRTUAL_GAMEPAD=$pad_file
+pad() { printf '%s\n' "$@" >>"$pad_file"; }
+pad attach
 start_game "$horde" "$out" --scene 0 --size 640x360 --attract-after 1.5
 replay=$out/replay.jsonl
 
@@ -42,9 +49,15 @@ printf '%s\n' "$back" >"$out/back.json"
 wait_recorded '"name": ?"StartButton"' "$at" "a second show"
 wait_recorded '\["w", ?true\]' "$at" "the second show walking"
 xdotool click 1
-playing=$(wc -l <"$replay")
 wait_recorded '"operation": ?"AnaMenu"' "$at" "the click's way back to the menu"
 wait_dump '.scene == 0' "the main menu after the click" >/dev/null
+# And a pad's button.
+wait_recorded '"name": ?"StartButton"' "$at" "a third show"
+wait_recorded '\["w", ?true\]' "$at" "the third show walking"
+pad "press a"
+wait_recorded '"operation": ?"AnaMenu"' "$at" "the pad's way back to the menu"
+pad "release a"
+wait_dump '.scene == 0' "the main menu after the pad" >/dev/null
 
 kill -TERM $game_pid
 wait $game_pid

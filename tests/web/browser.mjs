@@ -101,6 +101,13 @@ export function placeRect(rect, size) {
   return { x: x + w / 2, y: y + h / 2 };
 }
 
+// The rect itself (top left and size), in window pixels.
+export function placeBox(rect, size) {
+  const s = Math.max(0.05, Math.min(size.x / 1920, size.y / 1080));
+  const c = placeRect(rect, size);
+  return { x: c.x - (rect.width * s) / 2, y: c.y - (rect.height * s) / 2, w: rect.width * s, h: rect.height * s };
+}
+
 export async function tapAt(page, x, y) {
   await page.touchscreen.touchStart(x, y);
   await page.touchscreen.touchEnd();

@@ -8,6 +8,8 @@
 #include "app/Game.h"
 #include "app/StateDump.h"
 #include "app/Window.h"
+#include "platform/SceneObject.h"
+#include "scene/RunningScene.h"
 
 namespace horde {
 
@@ -80,4 +82,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* horde_dump() {
   if (!horde::the_game) return nullptr;
   horde::the_game->dump = horde::dump_state(*horde::the_game->runtime).dump();
   return horde::the_game->dump.c_str();
+}
+
+// For the browser's frame-rate figures (tests/web/figures.mjs): `zombies` copies of the level's
+// walker in rows ahead of the player, all in view, as the desktop's drawing benchmark places
+// them, and the quality level chosen (0 the highest). False when no level with a walker runs.
+extern "C" EMSCRIPTEN_KEEPALIVE int horde_bench_setup(int zombies, int level) {
+  using namespace horde;
+  if (!the_game || zombies < 0 || zombies > 1000) return 0;
+  RunningScene* running = the_game->runtime->scene();
+  if (!running) return 0;
+  Scene& scene = *running;
+  SceneObject* walker = scene.find_by_name("ZombieWalker").try_get();
+  if (!walker) return 0;
+  const int per_row = 25;
+  for (int i = 0; i < zombies; ++i) {
+    const int row = i / per_row, column = i % per_row;
+    const float z = -5.0f + static_cast<float>(row) * 1.2f;
+    const float half_width = 0.5f * (z + 10.0f);
+    const float x = -half_width + (2.0f * half_width) * (static_cast<float>(column) + 0.5f) / per_row;
+    scene.spawn(*walker, Vec3(x, 0.0f, z), look_rotation(Vec3(0, 0, -1)));
+  }
+  auto& quality = the_game->runtime->quality();
+  if (level < 0 || level >= static_cast<int>(quality.levels().size())) return 0;
+  quality.set_level(level, true);
+  return 1;
 }

@@ -60,11 +60,9 @@ TEST_P(GameEnd, TheRecordingAndTheExitDumpSurviveIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, GameEnd,
-                         // The display going away (end_window.sh display) finishes both too, but on a
-                         // heavily loaded machine the game was seen to lose its X connection without
-                         // the X library saying so: not yet a row that passes whatever the load.
+                         // "display": its X server killed under the playing game, which ends with status 1.
                          ::testing::Values(End{"INT", 0}, End{"TERM", 0}, End{"HUP", 0}, End{"QUIT", 0},
-                                           End{"KILL", 128 + 9}),
+                                           End{"KILL", 128 + 9}, End{"display", 1}),
                          [](const auto& info) { return std::string(info.param.how); });
 
 // A dump that cannot be written ends the game with a message and status 1, as in the runner.

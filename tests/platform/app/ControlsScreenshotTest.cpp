@@ -1,0 +1,172 @@
+// The help page and the controls page as a player sees them, drawn by the real renderer, UI
+// and screens over the first level at 16:9 (1280 x 720) and at a phone's 19.5:9 (1560 x 720),
+// with no display attached (SDL's offscreen driver). Pictures land in screenshots/.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app/SettingsScreen.h"
+#include "render/GraphicsContext.h"
+#include "render/Renderer.h"
+#include "support/GlDriver.h"
+#include "support/Play.h"
+#include "ui/UiDrawer.h"
+
+namespace horde {
+namespace {
+
+using render::GraphicsContext;
+using ui::UiDrawer;
+
+struct Picture {
+  std::vector<unsigned char> rgba;
+  glm::ivec2 size{0};
+  int count(const UiDrawer::PixelRect& r, const std::function<bool(int, int, int)>& test) const {
+    int n = 0;
+    const int x0 = std::max(0, int(r.position.x)), x1 = std::min(size.x, int(r.position.x + r.size.x));
+    const int y0 = std::max(0, int(r.position.y)), y1 = std::min(size.y, int(r.position.y + r.size.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
+        n += test(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+bool text_white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+bool refusal_red(int r, int g, int b) { return r > 200 && g < 140 && b < 130; }
+
+class ControlsScreenshot : public ::testing::TestWithParam<glm::ivec2> {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+  void SetUp() override {
+    render::GraphicsOptions options;
+    options.title = "Horde controls screenshot";
+    options.width = GetParam().x;
+    options.height = GetParam().y;
+    options.vsync = false;
+    std::string error;
+    context_ = GraphicsContext::open(options, &error);
+    if (!context_) GTEST_SKIP() << "no GL context can be made here: " << error;
+    testing::pin_gl_driver();
+    renderer_ = std::make_unique<render::Renderer>(*context_);
+    ui_ = std::make_unique<UiDrawer>(*context_);
+    screens_ = std::make_unique<SettingsScreen>(*context_);
+    session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
+    renderer_->set_quality(&session_->runtime.quality());
+    session_->runtime.open_scene(1);
+    session_->frame();
+  }
+
+  // The level, its HUD and the open page over them, as the window draws a frozen frame.
+  Picture picture(Settings& settings, const std::string& name, SettingsScreen::Outcome* outcome = nullptr) {
+    const glm::ivec2 size = GetParam();
+    SettingsScreen::Outcome out;
+    // ImGui settles its table widths over the first frames.
+    for (int i = 0; i < 3; ++i) {
+      renderer_->draw(*session_->runtime.scene(), size);
+      ui_->draw(*session_->runtime.scene(), size, 1.0f / 60.0f);
+      out = screens_->draw(settings, size, glm::vec2(-1.0f), false, 1.0f / 60.0f, false);
+    }
+    Picture p{render::read_pixels(size), size};
+    EXPECT_EQ(render::gl_errors(), "");
+    const auto dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + "_" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
+    EXPECT_TRUE(render::write_png(file.string(), p.rgba, size)) << file;
+    if (outcome) *outcome = out;
+    return p;
+  }
+
+  static inline bool video_ = false;
+  std::unique_ptr<GraphicsContext> context_;
+  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<UiDrawer> ui_;
+  std::unique_ptr<SettingsScreen> screens_;
+  std::unique_ptr<testing::PlaySession> session_;
+};
+
+TEST_P(ControlsScreenshot, TheHelpPageShowsItsWholeTableAboveItsBackButton) {
+  const glm::ivec2 size = GetParam();
+  Settings settings;
+  screens_->show(SettingsScreen::Page::Pause);
+  screens_->show(SettingsScreen::Page::Help);
+  SettingsScreen::Outcome out;
+  const Picture p = picture(settings, "help", &out);
+  const auto back = SettingsScreen::help_back_place(size);
+  EXPECT_GT(out.content_bottom, size.y * 0.5f) << "the table is drawn";
+  EXPECT_LT(out.content_bottom, back.position.y) << "the last rows run under the Back button";
+  // Text in each fifth of the table's width: every column has its words.
+  const auto panel = UiDrawer::place(0.0f, 0.0f, 1840.0f, 1040.0f, 0.5f, 0.5f, size);
+  for (int column = 0; column < 5; ++column) {
+    const UiDrawer::PixelRect band{{panel.position.x + panel.size.x * column / 5.0f, panel.position.y + panel.size.y * 0.1f},
+                                   {panel.size.x / 5.0f, out.content_bottom - panel.position.y - panel.size.y * 0.1f}};
+    EXPECT_GT(p.count(band, text_white), 100) << "column band " << column;
+  }
+  EXPECT_GT(p.count(back, text_white), 20) << "the Back button's label";
+  // Back goes back to the pause screen it came from.
+  screens_->back();
+  EXPECT_EQ(screens_->page(), SettingsScreen::Page::Pause);
+}
+
+TEST_P(ControlsScreenshot, TheControlsPageShowsARefusedKeyInRedAndEveryKeyButton) {
+  const glm::ivec2 size = GetParam();
+  Settings settings;
+  screens_->show(SettingsScreen::Page::Settings);
+  SettingsScreen::Outcome out;
+  const Picture settings_page = picture(settings, "settings", &out);
+  EXPECT_GT(settings_page.count(SettingsScreen::controls_button_place(size), text_white), 20)
+      << "the settings page's Controls button";
+  EXPECT_GT(out.content_bottom, size.y * 0.5f);
+  EXPECT_LT(out.content_bottom, SettingsScreen::controls_button_place(size).position.y)
+      << "the settings run under the Controls button";
+  screens_->show(SettingsScreen::Page::Controls);
+  const Picture before = picture(settings, "controls");
+  // Every rebindable action's key button lies on the screen, its key's name on it.
+  for (const ActionInfo& a : action_table()) {
+    if (!a.rebindable) continue;
+    const auto r = SettingsScreen::binding_place(a.action, size);
+    EXPECT_GE(r.position.x, 0.0f) << a.id;
+    EXPECT_LE(r.position.x + r.size.x, static_cast<float>(size.x)) << a.id;
+    EXPECT_LE(r.position.y + r.size.y, static_cast<float>(size.y)) << a.id;
+    if (a.default_key != Key::None) EXPECT_GT(before.count(r, text_white), 5) << a.id;
+  }
+  EXPECT_EQ(before.count(UiDrawer::place(0.0f, -390.0f, 1700.0f, 50.0f, 0.5f, 0.5f, size), refusal_red), 0);
+
+  // Reload's button clicked (as the window's capture begins), then G: refused in red.
+  screens_->capture(settings.keys, Key::Escape);
+  ASSERT_FALSE(screens_->capturing());
+  // The page starts a capture from a click; here it is started as the click would.
+  const auto reload = SettingsScreen::binding_place(Action::Reload, size);
+  const glm::vec2 centre = reload.position + reload.size * 0.5f;
+  for (bool down : {true, false}) {
+    renderer_->draw(*session_->runtime.scene(), size);
+    screens_->draw(settings, size, centre, down, 1.0f / 60.0f, false);
+  }
+  ASSERT_TRUE(screens_->capturing()) << "a click on Reload's key waits for a key";
+  EXPECT_FALSE(screens_->capture(settings.keys, Key::G));
+  EXPECT_EQ(settings.keys.key(Action::Reload), Key::R);
+  EXPECT_NE(screens_->message().find("G is the key of Grenade"), std::string::npos) << screens_->message();
+  const Picture refused = picture(settings, "controls_refused");
+  EXPECT_GT(refused.count(UiDrawer::place(0.0f, -390.0f, 1700.0f, 50.0f, 0.5f, 0.5f, size), refusal_red), 50)
+      << "the refusal, in red under the title";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ControlsScreenshot, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1560, 720)),
+                         [](const auto& info) { return std::to_string(info.param.x) + "x" + std::to_string(info.param.y); });
+
+}  // namespace
+}  // namespace horde

@@ -26,7 +26,7 @@ std::vector<HelpRow> help_rows(const KeyBindings& keys) {
     std::string note = a.note;
     if (a.levels == kFirstLevel) note += note.empty() ? "first level only" : " (first level only)";
     rows.push_back({a.words, bound(keys, a.action), a.touch, a.gamepad, note, a.action});
-    if (a.action == Action::Jump) rows.push_back({"Look", "Mouse", "Up Down < >", "", "turn and look up and down", {}});
+    if (a.action == Action::Jump) rows.push_back({"Look", "Mouse", "Up Down < >", "Right stick", "turn and look up and down", {}});
   }
   return rows;
 }

@@ -46,7 +46,7 @@ class Feedback : public Component {
   // Told by the scene, as the frame runs.
   /// A ray of this frame met `object`.
   void ray_met(SceneObject& object);
-  /// A trigger or collision contact between `a` and `b` began.
+  /// A trigger contact between `a` and `b` began.
   void contact_began(SceneObject& a, SceneObject& b);
   /// An effect on `object` started playing.
   void effect_played(const SceneObject& object);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/Gamepad.h"
+#include "app/HelpPage.h"
 #include "app/VirtualGamepad.h"
 #include "support/CoreRuntime.h"
 
@@ -51,6 +52,21 @@ TEST(Gamepad, TheActionTableNamesEveryControlOfThePadForItsAction) {
     if (control.empty() || control == "Left stick") continue;  // the stick walks; it is no button
     EXPECT_TRUE(named.contains(control)) << a.id << " names " << control << ", which the pad does not have";
   }
+}
+
+// A player reads the pad's layout on the help page: every control of it is there, the sticks
+// on the walking and look rows.
+TEST(Gamepad, TheHelpPageShowsEveryControlOfThePad) {
+  std::set<std::string> shown;
+  std::string walk_row, look_row;
+  for (const HelpRow& row : help_rows(KeyBindings())) {
+    shown.insert(row.gamepad);
+    if (row.of == Action::WalkForward) walk_row = row.gamepad;
+    if (row.action == "Look") look_row = row.gamepad;
+  }
+  for (const PadControl& c : pad_controls()) EXPECT_TRUE(shown.contains(c.name)) << c.name;
+  EXPECT_EQ(walk_row, "Left stick");
+  EXPECT_EQ(look_row, "Right stick");
 }
 
 // A test pad file and the window's side of the pad, events pumped as the window's loop does.

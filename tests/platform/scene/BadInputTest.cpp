@@ -143,6 +143,9 @@ std::vector<BadInput> cases() {
       {"max-particles",
        one(effect(R"("maxParticles": 100000000)")),
        {"scene.json", "object 'Sparks'", "components[0] (ParticleEffect).maxParticles", "at most 10000"}},
+      {"feedback-health-fields",
+       one(R"({"name": "Watcher", "components": [{"type": "Feedback", "targetHealth": ["a", "b", "c", "d", "e", "f", "g", "h", "i"]}]})"),
+       {"scene.json", "object 'Watcher'", "targetHealth", "at most 8"}},
       {"scene-particles",
        [] {
          std::string objects = R"({"name": "E0", "components": [{"type": "ParticleEffect", "maxParticles": 10000}]})";

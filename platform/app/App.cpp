@@ -108,8 +108,9 @@ int bad_option(const std::string& why) {
 
 // Appends one dump line and flushes it: a full disk must end the run with a message, not pass
 // as a dump that was never written.
-bool append_dump(std::ofstream& out, Runtime& runtime, bool screen_up = false) {
-  out << dump_state(runtime, screen_up).dump() << '\n' << std::flush;
+bool append_dump(std::ofstream& out, Runtime& runtime, bool screen_up = false, const std::string& screen = {},
+                 const std::string& awaiting = {}) {
+  out << dump_state(runtime, screen_up, screen, awaiting).dump() << '\n' << std::flush;
   return static_cast<bool>(out);
 }
 
@@ -146,7 +147,7 @@ int run_replay(const std::string& file, const std::string& dump_file, const std:
     long long count = 0;
     while (!runtime.quit_requested() && reader->next(frame, error)) {
       if (frame.paused_dump) {
-        if (dump.is_open() && !append_dump(dump, runtime, true)) return dump_failed();
+        if (dump.is_open() && !append_dump(dump, runtime, true, frame.screen, frame.awaiting)) return dump_failed();
         continue;
       }
       ++count;

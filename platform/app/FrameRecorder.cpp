@@ -54,19 +54,21 @@ void FrameRecorder::play(FrameInput& next) {
   dump_after_ = false;
 }
 
-void FrameRecorder::dump_now() {
+void FrameRecorder::dump_now(const std::string& screen, const std::string& awaiting) {
   if (!dump_.is_open()) return;
-  write_dump(true);
+  write_dump(true, screen, awaiting);
   if (recorder_) {
     ReplayFrame paused;
     paused.paused_dump = true;
+    paused.screen = screen;
+    paused.awaiting = awaiting;
     recorder_->write(paused);
   }
 }
 
-bool FrameRecorder::write_dump(bool screen_up) {
+bool FrameRecorder::write_dump(bool screen_up, const std::string& screen, const std::string& awaiting) {
   if (!dump_.is_open() || dump_failed_) return !dump_failed_;
-  dump_ << dump_state(runtime_, screen_up).dump() << '\n' << std::flush;
+  dump_ << dump_state(runtime_, screen_up, screen, awaiting).dump() << '\n' << std::flush;
   if (!dump_) {
     dump_failed_ = true;
     std::fprintf(stderr, "horde: cannot write the dump file %s (frame %lld)\n", options_.dump.c_str(),

@@ -29,7 +29,8 @@ class FrameRecorder {
   void ask_dump() { dump_after_ = true; }
   /// A dump at once, with a screen of the window's own up (no frame runs meanwhile), and a
   /// line in the recording so that a replay writes the same dump.
-  void dump_now();
+  /// `screen` and `awaiting` say which page is up and what it waits for (dump_state).
+  void dump_now(const std::string& screen = {}, const std::string& awaiting = {});
   /// Runs one frame of play with `next`, recorded, and the dump asked for after it.
   void play(FrameInput& next);
   /// Forgets the UI actions taken while no frame runs (a screen of the window's own is up).
@@ -39,7 +40,7 @@ class FrameRecorder {
   int finish(std::string& error);
 
  private:
-  bool write_dump(bool screen_up = false);
+  bool write_dump(bool screen_up = false, const std::string& screen = {}, const std::string& awaiting = {});
 
   const WindowOptions& options_;
   Runtime& runtime_;

@@ -60,12 +60,13 @@ void Game::key(SDL_Keycode code, bool down, bool repeat) {
 
 // A physical key or mouse button: the player's bindings say which action it drives.
 void Game::press(Key physical, bool down, bool repeat) {
-  if (screens_.capturing()) {
-    // The controls page waits for a key: this one is it, whatever it drives now.
+  const auto action = settings_.settings().keys.action_of(physical);
+  // The controls page waits for a key: this one is it, whatever it drives now. The dump key
+  // still dumps (it could only be refused), so a report can show the page as it waits.
+  if (screens_.capturing() && !(action == Action::Dump && std::string_view(screens_.awaiting()) != "dump")) {
     if (down && !repeat && screens_.capture(settings_.settings().keys, physical)) settings_.save();
     return;
   }
-  const auto action = settings_.settings().keys.action_of(physical);
   if (!action) return;
   switch (*action) {
     case Action::Fullscreen:
@@ -82,7 +83,7 @@ void Game::press(Key physical, bool down, bool repeat) {
         return;
       }
       // No frame runs while a screen is up: the dump is taken now, as the player sees it.
-      recorder_.dump_now();
+      recorder_.dump_now(SettingsScreen::page_name(screens_.page()), screens_.awaiting());
       return;
     case Action::Pause:
       // The game never sees this key: it pauses play or steps back out of the screens.

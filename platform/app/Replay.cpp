@@ -124,9 +124,22 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
     const json j = parse_line(line, "a frame");
     if (!j.is_object()) throw Bad{"not a JSON object"};
     if (j.contains("pausedDump")) {
-      if (j.size() != 1 || j["pausedDump"] != true) throw Bad{"a paused dump is {\"pausedDump\": true} alone"};
+      const auto text = [&](const char* key) {
+        if (!j.contains(key)) return std::string();
+        if (!j[key].is_string()) throw Bad{std::string("a paused dump's \"") + key + "\" is a name"};
+        return j[key].get<std::string>();
+      };
       ReplayFrame f;
       f.paused_dump = true;
+      f.screen = text("screen");
+      f.awaiting = text("awaiting");
+      const std::size_t members = 1 + j.contains("screen") + j.contains("awaiting");
+      if (j.size() != members || j["pausedDump"] != true)
+        throw Bad{"a paused dump is {\"pausedDump\": true} with at most \"screen\" and \"awaiting\""};
+      if (!f.screen.empty() && f.screen != "pause" && f.screen != "settings" && f.screen != "controls" &&
+          f.screen != "help")
+        throw Bad{"a paused dump's screen is pause, settings, controls or help"};
+      if (!f.awaiting.empty() && !action_named(f.awaiting)) throw Bad{"a paused dump awaits an unknown action"};
       return f;
     }
     for (const auto& [key, value] : j.items()) {
@@ -214,7 +227,12 @@ std::optional<ReplayFrame> parse_replay_frame(const std::string& line, std::stri
 
 std::string format_replay_frame(const ReplayFrame& f) {
   json j;
-  if (f.paused_dump) return json{{"pausedDump", true}}.dump();
+  if (f.paused_dump) {
+    json p{{"pausedDump", true}};
+    if (!f.screen.empty()) p["screen"] = f.screen;
+    if (!f.awaiting.empty()) p["awaiting"] = f.awaiting;
+    return p.dump();
+  }
   j["dt"] = f.dt;
   if (!f.keys.empty()) {
     json keys = json::array();

@@ -13,7 +13,9 @@
 // within -1..1), "weaponSteps" the weapon slots the wheel stepped, what the player did on
 // screen before it (click, press,
 // release or choose a button or dropdown, or a call queued from outside a frame; see
-// UiAction), whether a dump was written after it, and "touch": true or false when the touch
+// UiAction), whether a dump was written after it (a line {"pausedDump": true, "screen": "help"}
+// is a dump taken while the window's own page was up, with "awaiting": ACTION on the controls
+// page while it waits for a key), and "touch": true or false when the touch
 // layout was switched on or off before it (a first touch, or the setting), and "settings":
 // {"brightness": 1.25} for shared settings changed before it (a slider, the settings screen),
 // and "refusedShaders": ["brightness.frag"] for shaders the window's graphics could not build
@@ -58,6 +60,7 @@ struct ReplayFrame {
   // Not a frame: a dump taken while the window's own screen (pause, settings) was up and no
   // frame ran. It shows the pointer the screen frees.
   bool paused_dump = false;
+  std::string screen, awaiting;  // a paused dump's page and the action it awaited a key for
 };
 
 inline constexpr int kReplayVersion = 1;

@@ -154,6 +154,22 @@ ui::UiDrawer::PixelRect SettingsScreen::reset_keys_place(glm::ivec2 size) {
   return ui::UiDrawer::place(-300.0f, 430.0f, 500.0f, 72.0f, 0.5f, 0.5f, size);
 }
 
+const char* SettingsScreen::page_name(Page page) {
+  switch (page) {
+    case Page::Pause:
+      return "pause";
+    case Page::Settings:
+      return "settings";
+    case Page::Controls:
+      return "controls";
+    case Page::Help:
+      return "help";
+    case Page::None:
+      break;
+  }
+  return "";
+}
+
 void SettingsScreen::show(Page page) {
   if (page == page_) return;
   trail_.push_back(page_);

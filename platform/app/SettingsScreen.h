@@ -73,6 +73,10 @@ class SettingsScreen {
   /// changed. A key another action holds is refused with a message naming that action;
   /// Escape cancels.
   bool capture(KeyBindings& keys, Key physical);
+  /// The open page's name in dumps ("pause", "settings", "controls", "help"; "" for none), and
+  /// the settings-file name of the action awaiting a key ("" for none).
+  static const char* page_name(Page page);
+  const char* awaiting() const { return capturing_ ? action_info(*capturing_).id : ""; }
   /// What the controls page says now: the action waiting for a key, or why one was refused.
   const std::string& message() const { return message_; }
 

@@ -10,13 +10,15 @@ namespace horde {
 
 using Json = nlohmann::ordered_json;
 
-Json dump_state(Runtime& runtime, bool screen_up) {
+Json dump_state(Runtime& runtime, bool screen_up, const std::string& screen, const std::string& awaiting) {
   Json j;
   j["frame"] = runtime.clock().frame();
   j["time"] = runtime.clock().now();
   j["timeScale"] = detail::float_json(runtime.clock().scale());
   j["scene"] = runtime.active_scene_index();
   j["pointerVisible"] = screen_up || runtime.pointer_visible();
+  if (!screen.empty()) j["screen"] = screen;
+  if (!awaiting.empty()) j["awaiting"] = awaiting;
   if (Scene* s = runtime.scene()) {
     if (const FeedbackState* f = SceneHooks::of(*s).feedback()) {
       Json& fb = j["feedback"];

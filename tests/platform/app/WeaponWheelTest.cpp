@@ -107,6 +107,18 @@ TEST(WeaponWheel, AScriptAndAReplayTurnTheWheel) {
   EXPECT_EQ(read->weapon_steps, -3);
   EXPECT_FALSE(parse_replay_frame(R"({"dt": 0.01, "weaponSteps": 300})", why));
   EXPECT_NE(why.find("weaponSteps"), std::string::npos) << why;
+  // A dump taken on the controls page names the page and the action awaiting a key.
+  ReplayFrame paused;
+  paused.paused_dump = true;
+  paused.screen = "controls";
+  paused.awaiting = "scoreboard";
+  const auto again = parse_replay_frame(format_replay_frame(paused), why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again->screen, "controls");
+  EXPECT_EQ(again->awaiting, "scoreboard");
+  for (const char* bad : {R"({"pausedDump": true, "screen": "shop"})", R"({"pausedDump": true, "awaiting": "fly"})",
+                          R"({"pausedDump": true, "screen": 3})", R"({"pausedDump": true, "dt": 0.1})"})
+    EXPECT_FALSE(parse_replay_frame(bad, why)) << bad;
 
   // Bad wheel lines are refused before the run, naming the line.
   for (const char* bad : {"at 1 wheel\n", "at 1 wheel 0\n", "at 1 wheel 257\n", "at 1 wheel up\n"}) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Horde and runs every test, in the release and the asan (address + undefined) presets,
-# then each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS, 60 by default).
+# then each fuzz target for a bounded time (scripts/fuzz.sh; FUZZ_SECONDS, 60 by default), then
+# the browser build and its test in headless Chromium (scripts/web_test.sh; its libraries are
+# built once into ~/.cache/horde-web: about 12 minutes the first time, well under one after).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,3 +16,5 @@ for preset in release asan; do
 done
 echo "== fuzz"
 scripts/fuzz.sh
+echo "== web"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/web_test.sh

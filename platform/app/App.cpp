@@ -72,7 +72,12 @@ struct RunOptions {
 
 // Bytes the allocator has handed out and not had back, in KiB: growth here is memory kept, where
 // resident memory also counts what the allocator holds on to for later.
+#if defined(__GLIBC__)
 long long heap_in_use_kib() { return static_cast<long long>(mallinfo2().uordblks / 1024); }
+#else
+// The browser build's C library has only the older call; a page's heap fits its int fields.
+long long heap_in_use_kib() { return static_cast<long long>(mallinfo().uordblks) / 1024; }
+#endif
 
 // Resident memory of this process in KiB, from the kernel's status page; -1 when unreadable.
 long long resident_kib() {

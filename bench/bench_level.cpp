@@ -171,6 +171,8 @@ Run run_case(const std::filesystem::path& content, const std::filesystem::path* 
     SceneObject* controller = scene.find_with_tag("Anakontrolcu").try_get();
     kontrol* k = controller ? controller->find<kontrol>() : nullptr;
     if (!k) throw bench::Failure("the first level has no object tagged Anakontrolcu with a kontrol");
+    // The level's pace is the bench's own: the director stays out of it.
+    if (SceneObject* director = scene.find_by_name("Director").try_get()) director->set_active(false);
     k->Dusmancikmasuresi = 1.0e9f;
     k->saglik = 1.0e9f;
   }

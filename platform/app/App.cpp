@@ -18,7 +18,9 @@
 #include "app/Autopilot.h"
 #include "app/InputScript.h"
 #include "app/Replay.h"
+#include "app/Records.h"
 #include "app/Runtime.h"
+#include "app/Settings.h"
 #include "app/StateDump.h"
 #include "app/Window.h"
 #include "scene/RunningScene.h"
@@ -38,12 +40,15 @@ constexpr const char* kUsage =
     "  --size WxH                      window size (default 1280x720)\n"
     "  --fullscreen, --windowed        override the fullscreen setting\n"
     "  --settings FILE                 settings file (default $XDG_CONFIG_HOME/horde/settings.json)\n"
+    "  --records FILE                  records file (default $XDG_DATA_HOME/horde/records.json)\n"
     "  --attract-after S               seconds of no input at the main menu before the autopilot\n"
     "                                  plays (default 30); any key, click, touch or pad input stops it\n"
     "       horde run --scene N --frames F [--dt S] [--seed K] [--script FILE] [--dump FILE]\n"
+    "                 [--difficulty easy|normal|hard] [--records FILE]\n"
     "                                  run scene N headless, with no window or sound device, for F\n"
     "                                  frames of S seconds (default 1/60), fed by an input script,\n"
-    "                                  appending JSON state dumps to FILE\n"
+    "                                  appending JSON state dumps to FILE; runs that end in game\n"
+    "                                  over enter the records in FILE (else none are kept)\n"
     "       horde run --scene N --frames F --autopilot [--autopilot-seed K] [--game-over restart|stop]\n"
     "                 [--record FILE] [--report FILE] [--report-every S] [--dt S] [--seed K] [--dump FILE]\n"
     "                                  the same, played by the autopilot through the player's input;\n"
@@ -62,6 +67,8 @@ struct RunOptions {
   std::uint64_t seed = 1;
   std::string script;
   std::string dump;
+  int difficulty = 1;
+  std::string records;
   bool autopilot = false;
   std::optional<std::uint64_t> autopilot_seed;
   bool restart_on_game_over = true;
@@ -200,7 +207,14 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
       o.dump = value;
     else if (flag == "--replay")
       o.replay = value;
-    else if (flag == "--autopilot-seed") {
+    else if (flag == "--records")
+      o.records = value;
+    else if (flag == "--difficulty") {
+      ok = false;
+      for (int d = 0; d < 3; ++d) {
+        if (std::strcmp(value, Settings::kDifficulties[d]) == 0) o.difficulty = d, ok = true;
+      }
+    } else if (flag == "--autopilot-seed") {
       std::uint64_t k = 0;
       ok = parse_number(value, k);
       o.autopilot_seed = k;
@@ -248,6 +262,12 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
   }
   try {
     Runtime runtime(RuntimeOptions{content_dir, o.seed, false});
+    runtime.set_setting("difficulty", static_cast<float>(o.difficulty));
+    if (!o.records.empty()) {
+      std::string report;
+      runtime.set_records(RecordsBook::open(o.records, report));
+      if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+    }
     runtime.open_scene(o.scene);
     // Opened only once the scene has loaded: a refused run leaves the dump file as it was.
     std::ofstream dump;
@@ -363,7 +383,7 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       continue;
     }
     if (flag != "--record" && flag != "--dump-on-exit" && flag != "--scene" && flag != "--seed" && flag != "--size" &&
-        flag != "--settings" && flag != "--attract-after")
+        flag != "--settings" && flag != "--records" && flag != "--attract-after")
       return bad(flag.rfind("--", 0) == 0 ? "unknown option " + flag : "unknown command '" + flag + "'");
     if (i + 1 >= argc) return bad(flag + " needs a value");
     const std::string value = argv[++i];
@@ -374,6 +394,8 @@ int play(int argc, char** argv, const std::filesystem::path& content_dir) {
       o.dump = value;
     else if (flag == "--settings")
       o.settings = value;
+    else if (flag == "--records")
+      o.records = value;
     else if (flag == "--attract-after")
       ok = parse_number(value.c_str(), o.attract_after) && o.attract_after > 0.0 && o.attract_after <= 86400.0;
     else if (flag == "--scene")

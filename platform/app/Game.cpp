@@ -3,7 +3,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/HelpPage.h"
 #include "app/SdlKeys.h"
@@ -23,6 +25,10 @@ namespace {
 constexpr float kMaxFrameTime = 0.25f;
 // How long the first-start hint stays over play, in seconds of play.
 constexpr float kHintSeconds = 20.0f;
+
+// The pause screen's Restart and Main menu are the level's own operations of these names.
+constexpr const char* kRestart = "Restartla";
+constexpr const char* kMainMenu = "AnaMenu";
 
 }  // namespace
 
@@ -307,6 +313,7 @@ void Game::attract(float real_dt) {
   if (!attract_ && idle_ >= attract_after_) {
     // A seed of its own each time, so the show differs from one idle spell to the next.
     attract_ = std::make_unique<Autopilot>(Autopilot::Options{attract_seed_++, true});
+    runtime_->keep_records(false);
   }
   if (attract_) attract_->drive(*runtime_, next_);
 }
@@ -314,6 +321,7 @@ void Game::attract(float real_dt) {
 void Game::end_attract() {
   attract_->release(next_);
   attract_.reset();
+  runtime_->keep_records(true);
   idle_ = 0.0;
   RunningScene* scene = runtime_->scene();
   if (!scene || scene->build_index() == 0) return;
@@ -361,6 +369,7 @@ void Game::draw(float real_dt) {
   const bool screens_up = screens_.open();
   const bool relative = pointer_.captured();
   const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
+  const bool level = runtime_->level_offers(kRestart) && runtime_->level_offers(kMainMenu);
   // The pad moves through whichever screen is on top: the window's own, else the scene's.
   ui::PadNavigation nav;
   if (pad_.connected()) {
@@ -380,7 +389,8 @@ void Game::draw(float real_dt) {
   }
   pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
-                                     pointer_.down(), real_dt, menu_button);
+                                     pointer_.down(), real_dt, menu_button, level);
+  write_screen_layout();
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.
   const bool clicked = pointer_.take_click();
   if (screens_up && screens_.page() == SettingsScreen::Page::Pause && clicked && !outcome.pointer_over) screens_.back();
@@ -394,8 +404,31 @@ void Game::draw(float real_dt) {
     shared_unsaved_ = false;
   }
   if (outcome.quit) quit_ = true;
+  // Queued as the level's own buttons queue them, so a replay repeats them; the next frame runs
+  // them, and their time scale of 1 unfreezes a level paused at game over.
+  if (outcome.restart) runtime_->call_level_operation(kRestart);
+  if (outcome.main_menu) runtime_->call_level_operation(kMainMenu);
   runtime_->cover_touch_layout(screens_.open());
   context_->swap();
+}
+
+// For window tests: where the pause screen's buttons are and whether the pointer is over one,
+// a line each ("label\tx\ty\tw\th\thovered", framebuffer pixels), written afresh (beside, then
+// renamed) whenever it changes.
+void Game::write_screen_layout() {
+  static const char* const file = std::getenv("HORDE_SCREEN_LAYOUT");
+  if (!file || !*file) return;
+  std::string text;
+  for (const auto& b : screens_.shown_buttons()) {
+    text += b.label + '\t' + std::to_string(static_cast<int>(b.position.x)) + '\t' +
+            std::to_string(static_cast<int>(b.position.y)) + '\t' + std::to_string(static_cast<int>(b.size.x)) + '\t' +
+            std::to_string(static_cast<int>(b.size.y)) + '\t' + (b.hovered ? "1" : "0") + '\n';
+  }
+  if (text == screen_layout_) return;
+  screen_layout_ = text;
+  const std::string temporary = std::string(file) + ".new";
+  std::ofstream(temporary) << text;
+  std::rename(temporary.c_str(), file);
 }
 
 }  // namespace horde

@@ -71,6 +71,7 @@ class Game {
   }
   void apply_settings() { settings_.apply(*runtime_, mode_, *context_, touch_seen_); }
   void draw(float real_dt);
+  void write_screen_layout();
   void show_hint(const RunningScene* scene, float real_dt);
   /// Attract mode: after a spell of no input at the main menu the autopilot plays; the first
   /// input stops it and goes back to the menu.
@@ -101,6 +102,7 @@ class Game {
   float hint_left_ = 0.0f;  // seconds of play the first-start hint has left
   bool shared_unsaved_ = false;  // a scene slider changed a setting not yet saved
   bool quit_ = false;
+  std::string screen_layout_;  // as last written for HORDE_SCREEN_LAYOUT
   std::unique_ptr<Autopilot> attract_;  // playing while set
   double attract_after_;                 // seconds of idle at the menu
   std::uint64_t attract_seed_;

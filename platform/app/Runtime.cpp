@@ -46,6 +46,7 @@ Vec3 Runtime::walk(SceneObject& body, Vec3 displacement) {
 }
 
 LevelRecord Runtime::record_run(int build_index, std::int32_t score, float seconds) {
+  if (!keep_records_) return records_.of(build_index);
   std::string error;
   const LevelRecord before = records_.enter(build_index, score, seconds, error);
   if (!error.empty()) std::fprintf(stderr, "horde: records not saved: %s\n", error.c_str());

@@ -132,6 +132,9 @@ class Runtime final : public SceneHost {
   /// The records runs are entered into (by default kept in memory only).
   void set_records(RecordsBook records) { records_ = std::move(records); }
   const RecordsBook& records() const { return records_; }
+  /// While false (the window's attract mode plays), runs are not entered: the records are the
+  /// player's.
+  void keep_records(bool keep) { keep_records_ = keep; }
   /// Enters a run into the records and saves them; a failed save is reported on stderr.
   LevelRecord record_run(int build_index, std::int32_t score, float seconds) override;
   /// The shared setting "difficulty" (0 Easy, 1 Normal, 2 Hard), so that a replay keeps it.
@@ -203,6 +206,12 @@ class Runtime final : public SceneHost {
   /// Told about every UI action taken from outside a frame (a recorder's place).
   void set_ui_listener(std::function<void(const UiAction&)> listener) { ui_listener_ = std::move(listener); }
   void note_ui_action(const UiAction& action) override;
+  /// Whether the running level's controller (the object tagged "Anakontrolcu") has a public
+  /// operation of this name, with no argument.
+  bool level_offers(std::string_view operation) const;
+  /// Queues that operation of the level's controller for the next frame, as a button would
+  /// (told to the UI listener, so a replay repeats it). False when the level has none.
+  bool call_level_operation(std::string_view operation);
   /// Repeats a recorded action: clicks the same button, chooses the same entry, queues the same
   /// call. Returns an empty string, or why the scene holds nothing to repeat it on.
   std::string apply_ui_action(const UiAction& action);
@@ -251,6 +260,7 @@ class Runtime final : public SceneHost {
   std::function<void(const UiAction&)> ui_listener_;
   SceneNumbering numbering_;
   RecordsBook records_;
+  bool keep_records_ = true;
   std::function<void(FramePhase)> phase_hook_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/Runtime.h"
 
+#include "platform/Registry.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "scene/RunningScene.h"
@@ -65,6 +66,42 @@ std::string Runtime::apply_ui_action(const UiAction& a) {
     }
   }
   return {};
+}
+
+namespace {
+
+// The behaviour on the level controller's object with that public operation, or none.
+const Behaviour* level_behaviour(RunningScene* scene, std::string_view operation, SceneObject** holder) {
+  if (!scene) return nullptr;
+  SceneObject* object = scene->find_with_tag("Anakontrolcu").try_get();
+  if (!object) return nullptr;
+  for (const auto& b : object->behaviours()) {
+    const OperationInfo* op = ClassRegistry::instance().info_of(*b).operation(operation);
+    if (op && !op->takes_int) {
+      *holder = object;
+      return b.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Runtime::level_offers(std::string_view operation) const {
+  SceneObject* holder = nullptr;
+  return level_behaviour(scene_.get(), operation, &holder) != nullptr;
+}
+
+bool Runtime::call_level_operation(std::string_view operation) {
+  SceneObject* holder = nullptr;
+  const Behaviour* b = level_behaviour(scene_.get(), operation, &holder);
+  if (!b) return false;
+  OperationBinding binding;
+  binding.target = holder->ref();
+  binding.class_name = std::string(b->class_name());
+  binding.operation = std::string(operation);
+  queue_call(binding, 0, false);
+  return true;
 }
 
 void Runtime::set_touch_controls(bool on) {

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -103,7 +104,8 @@ json to_json(const Settings& s) {
               {"gamepadLookSpeed", s.gamepad_look_speed},
               {"gamepadDeadZone", s.gamepad_dead_zone},
               {"keys", keys_to_json(s.keys)},
-              {"hintShown", s.hint_shown}};
+              {"hintShown", s.hint_shown},
+              {"difficulty", Settings::kDifficulties[std::clamp(s.difficulty, 0, 2)]}};
 }
 
 }  // namespace
@@ -115,7 +117,8 @@ float look_scale(const Settings& settings, float view_fov) {
 }
 
 const SharedSetting* shared_setting(std::string_view name) {
-  static constexpr SharedSetting kShared[] = {{"brightness", Settings::kMinBrightness, Settings::kMaxBrightness}};
+  static constexpr SharedSetting kShared[] = {{"brightness", Settings::kMinBrightness, Settings::kMaxBrightness},
+                                              {"difficulty", 0.0f, 2.0f}};
   for (const SharedSetting& s : kShared) {
     if (name == s.name) return &s;
   }
@@ -278,6 +281,15 @@ std::optional<Settings> parse_settings(const std::string& text, std::string& why
                 s.gamepad_dead_zone);
     read_keys(j, s.keys);
     read_flag(j, "hintShown", s.hint_shown);
+    if (j.contains("difficulty")) {
+      const json& d = j["difficulty"];
+      int found = -1;
+      for (int i = 0; i < 3; ++i) {
+        if (d.is_string() && d.get<std::string>() == Settings::kDifficulties[i]) found = i;
+      }
+      if (found < 0) throw Damaged{"\"difficulty\" is not \"easy\", \"normal\" or \"hard\""};
+      s.difficulty = found;
+    }
     return s;
   } catch (const Damaged& d) {
     why = d.why;

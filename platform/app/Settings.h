@@ -27,8 +27,11 @@ struct Settings {
   float gamepad_dead_zone = 0.2f;     // share of a stick's travel, from its centre, that does nothing
   KeyBindings keys;             // which physical key drives each action
   bool hint_shown = false;      // the first-start hint line has been shown on this installation
+  int difficulty = 1;           // 0 Easy, 1 Normal, 2 Hard: read by each level as it starts
 
   static constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
+  /// The difficulties by their number, as the file and the screen name them.
+  static constexpr const char* kDifficulties[] = {"easy", "normal", "hard"};
 
   static constexpr float kMinSensitivity = 0.01f, kMaxSensitivity = 1.0f;
   static constexpr float kMinFieldOfView = 50.0f, kMaxFieldOfView = 110.0f;

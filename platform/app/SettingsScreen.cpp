@@ -239,8 +239,9 @@ void dim_the_game(const ImGuiIO& io) {
 }  // namespace
 
 SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down,
-                                             float real_dt, bool menu_button) {
+                                             float real_dt, bool menu_button, bool level) {
   Outcome out;
+  shown_.clear();
   if (!open() && !menu_button && hint_.empty()) return out;
   Impl& m = *impl_;
   Impl::Current current(m.imgui);
@@ -323,15 +324,34 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     dim_the_game(io);
     ImGui::SetNextWindowPos(centre, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::Begin("##pause", nullptr, panel);
+    shown_.clear();
+    const auto pause_button = [this](const char* label, ImVec2 size) {
+      const bool pressed = ImGui::Button(label, size);
+      const ImVec2 at = ImGui::GetItemRectMin(), extent = ImGui::GetItemRectSize();
+      shown_.push_back({label, {at.x, at.y}, {extent.x, extent.y}, ImGui::IsItemHovered()});
+      return pressed;
+    };
     ImGui::TextUnformatted("Paused");
     ImGui::Separator();
-    if (ImGui::Button("Resume", ImVec2(wide * 0.6f, 0))) {
+    if (pause_button("Resume", ImVec2(wide * 0.6f, 0))) {
       close_all();
       out.resume = true;
     }
-    if (ImGui::Button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
-    if (ImGui::Button("Help", ImVec2(wide * 0.6f, 0))) show(Page::Help);
-    if (ImGui::Button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
+    if (pause_button("Settings", ImVec2(wide * 0.6f, 0))) show(Page::Settings);
+    if (pause_button("Help", ImVec2(wide * 0.6f, 0))) show(Page::Help);
+    // After Settings and Help, so the controls above keep their places.
+    if (level) {
+      // The level's own Restart and main-menu operations, as its game-over buttons call them.
+      if (pause_button("Restart", ImVec2(wide * 0.6f, 0))) {
+        close_all();
+        out.restart = true;
+      }
+      if (pause_button("Main menu", ImVec2(wide * 0.6f, 0))) {
+        close_all();
+        out.main_menu = true;
+      }
+    }
+    if (pause_button("Quit the game", ImVec2(wide * 0.6f, 0))) out.quit = true;
     out.pointer_over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     ImGui::End();
   } else if (page_ == Page::Settings) {
@@ -358,6 +378,9 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     changed |= ImGui::SliderFloat("Brightness", &settings.brightness, Settings::kMinBrightness,
                                   Settings::kMaxBrightness, "%.2f");
     changed |= ImGui::Checkbox("Touch controls", &settings.touch_controls);
+    // Each level reads it as it starts: a change shows from the next start or Restart.
+    static constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard"};
+    changed |= ImGui::Combo("Difficulty", &settings.difficulty, kDifficultyNames, 3);
     changed |= ImGui::SliderFloat("Gamepad look speed", &settings.gamepad_look_speed, Settings::kMinGamepadLookSpeed,
                                   Settings::kMaxGamepadLookSpeed, "%.0f deg/s");
     changed |= ImGui::SliderFloat("Gamepad dead zone", &settings.gamepad_dead_zone, Settings::kMinGamepadDeadZone,

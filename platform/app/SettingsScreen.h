@@ -35,6 +35,8 @@ class SettingsScreen {
   struct Outcome {
     bool resume = false;            // the pause screen closed: play on
     bool quit = false;              // quit the game
+    bool restart = false;           // the pause screen closed: restart the level
+    bool main_menu = false;         // the pause screen closed: back to the main menu
     bool settings_changed = false;  // a value moved this frame: apply it
     bool settings_closed = false;   // the settings page closed: save
     bool keys_changed = false;      // the bindings changed (reset to defaults): save
@@ -61,6 +63,15 @@ class SettingsScreen {
   /// What the next draw() takes from the pad.
   void set_pad_navigation(const PadNavigation& pad) { pad_ = pad; }
 
+  /// A button of the pause screen as last drawn, in framebuffer pixels: where a player (or a
+  /// window test's pointer) finds it.
+  struct ShownButton {
+    std::string label;
+    glm::vec2 position, size;
+    bool hovered = false;  // the pointer is over it
+  };
+  const std::vector<ShownButton>& shown_buttons() const { return shown_; }
+
   Page page() const { return page_; }
   bool open() const { return page_ != Page::None; }
   void show(Page page);
@@ -84,9 +95,10 @@ class SettingsScreen {
   void set_hint(std::string text) { hint_ = std::move(text); }
 
   /// Draws the open page, or with `menu_button` the main menu's Settings button, over the
-  /// framebuffer of `size` pixels. The pointer is in framebuffer pixels.
+  /// framebuffer of `size` pixels. The pointer is in framebuffer pixels. With `level`, the
+  /// pause screen offers Restart and Main menu.
   Outcome draw(Settings& settings, glm::ivec2 size, glm::vec2 pointer, bool pointer_down, float real_dt,
-               bool menu_button);
+               bool menu_button, bool level = false);
 
  private:
   struct Impl;
@@ -103,6 +115,7 @@ class SettingsScreen {
   std::string message_;
   std::string hint_;
   PadNavigation pad_;
+  std::vector<ShownButton> shown_;
 };
 
 }  // namespace horde

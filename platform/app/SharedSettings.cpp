@@ -8,6 +8,9 @@ namespace horde {
 
 void share_settings(Runtime& runtime, const Settings& settings) {
   if (runtime.setting("brightness") != settings.brightness) runtime.set_setting("brightness", settings.brightness);
+  // Read by each level as it starts, so a change made during a level takes effect at the next.
+  const auto difficulty = static_cast<float>(settings.difficulty);
+  if (runtime.setting("difficulty") != difficulty) runtime.set_setting("difficulty", difficulty);
 }
 
 bool take_shared_settings(const Runtime& runtime, Settings& settings) {

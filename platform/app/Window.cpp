@@ -91,6 +91,9 @@ int run_windowed(const WindowOptions& options) {
   std::unique_ptr<Runtime> runtime;
   try {
     runtime = std::make_unique<Runtime>(RuntimeOptions{options.content_dir, options.seed, true});
+    std::string report;
+    runtime->set_records(RecordsBook::open(options.records.empty() ? records_path() : options.records, report));
+    if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
     runtime->open_scene(options.scene);
   } catch (const SceneLoadError& e) {
     std::fprintf(stderr, "horde: %s\n", e.what());

@@ -18,6 +18,7 @@ struct WindowOptions {
   int width = 1280, height = 720;
   int fullscreen = -1;             // -1: as the settings say; 0 or 1 overrides them
   std::filesystem::path settings;  // settings file; empty: the XDG location
+  std::filesystem::path records;   // records file; empty: the XDG location
   double attract_after = 30.0;     // seconds of no input at the main menu before the autopilot plays
 };
 

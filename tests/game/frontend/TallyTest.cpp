@@ -137,6 +137,7 @@ TEST(RunSummary, FiguresMatchWhatTheRunDid) {
   // The dump says the same: the run's own figures and what their labels show.
   const auto dump = dump_state(runtime);
   const auto& fields = dumped(dump, "Controller")["behaviours"][1]["fields"];
+  ASSERT_EQ(dumped(dump, "Controller")["behaviours"][1]["class"], "Tally");
   EXPECT_EQ(fields["over"], true);
   EXPECT_EQ(fields["shots"], shots);
   EXPECT_EQ(fields["hits"], hits);

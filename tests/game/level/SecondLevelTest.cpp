@@ -26,7 +26,7 @@ TEST(SecondLevelHeadless, ZombiesThatReachAStandingPlayerEndTheLevelThroughKontr
   const testing::TempDir dir;
   const auto out = dir.file("second_level.jsonl");
   const std::string command =
-      std::string("\"") + HORDE_EXE + "\" run --scene 2 --frames 6000 --dump \"" + out.string() + "\"";
+      std::string("\"") + HORDE_EXE + "\" run --scene 2 --frames 9000 --dump \"" + out.string() + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   std::string line;
@@ -35,7 +35,7 @@ TEST(SecondLevelHeadless, ZombiesThatReachAStandingPlayerEndTheLevelThroughKontr
 
   EXPECT_EQ(dump["scene"], 2);
   EXPECT_EQ(dump["timeScale"], 0.0);
-  EXPECT_LT(dump["time"].get<double>(), 6000.0 / 60.0 - 1.0) << "game time stood still at game over";
+  EXPECT_LT(dump["time"].get<double>(), 9000.0 / 60.0 - 1.0) << "game time stood still at game over";
   const auto& controller = object_in(dump, "Controller")["behaviours"][0];
   EXPECT_EQ(controller["class"], "kontrol2");
   EXPECT_EQ(controller["fields"]["saglik"], 0.0);

@@ -46,6 +46,7 @@ TEST(Runner, RefusesBadInputWithAMessageAndNoRun) {
       {"run --scene 0", 2, "--frames"},
       {"run --scene 0 --frames 10 --dt -1", 2, "--dt"},
       {"run --scene 0 --frames 10 --bogus 3", 2, "--bogus"},
+      {"run --scene 1 --frames 10 --difficulty nightmare", 2, "bad value 'nightmare' for --difficulty"},
       {"run --scene 0 --frames 10 --script " + bad_script.string() + " --dump " + dump.string(), 2, "line 2"},
       {"run --scene 9 --frames 10 --dump " + dump.string(), 1, "9"},
       {"run --scene 0 --frames 2 --script " + dir.path().string(), 2, "is not a file"},

@@ -63,6 +63,7 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   s.gamepad_look_speed = 400.0f;
   s.gamepad_dead_zone = 0.35f;
   s.hint_shown = true;
+  s.difficulty = 2;
   // Reload and Pick up swapped, the door moved to the middle button, Next weapon on a key.
   ASSERT_FALSE(s.keys.bind(Action::Reload, Key::None));
   ASSERT_FALSE(s.keys.bind(Action::PickUp, Key::R));
@@ -74,6 +75,7 @@ TEST(Settings, SavedSettingsReadBackAndAMissingFileGivesTheDefaults) {
   EXPECT_EQ(load_settings(file, report), s);
   EXPECT_TRUE(report.empty()) << report;
   // Only the keys that differ from the defaults are written.
+  EXPECT_EQ(nlohmann::json::parse(contents(file))["difficulty"], "hard");
   EXPECT_EQ(nlohmann::json::parse(contents(file))["keys"],
             nlohmann::json::parse(R"({"reload": "e", "pickUp": "r", "door": "Mouse2", "nextWeapon": "f"})"));
 }
@@ -98,6 +100,8 @@ TEST(Settings, ADamagedFileIsKeptAsideAndAFileThatIsNotOursIsLeftAsItIs) {
       {"fixed-action", "{\"keys\": {\"pause\": \"p\"}}", "\"pause\" keeps its key", true},
       {"unknown-key", "{\"keys\": {\"reload\": \"Banana\"}}", "unknown key \"Banana\"", true},
       {"key-not-text", "{\"keys\": {\"reload\": 114}}", "\"reload\" is not a key name", true},
+      {"difficulty-unknown", "{\"difficulty\": \"nightmare\"}", "\"difficulty\" is not", true},
+      {"difficulty-number", "{\"difficulty\": 2}", "\"difficulty\" is not", true},
       {"key-twice", "{\"keys\": {\"reload\": \"t\", \"door\": \"t\"}}", "which door has", true},
       {"default-taken", "{\"keys\": {\"door\": \"g\"}}", "which grenade has", true},
       {"escape-taken", "{\"keys\": {\"jump\": \"Escape\"}}", "which pause has", true},

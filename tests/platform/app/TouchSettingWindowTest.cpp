@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/CoreRuntime.h"
@@ -61,6 +62,11 @@ std::filesystem::path quick_game_over_content(const std::filesystem::path& dir) 
   std::filesystem::copy(HORDE_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
   const auto level = dir / "scenes" / "level1.json";
   auto j = nlohmann::json::parse(std::ifstream(level));
+  // The level's pace is this test's own: no director.
+  auto& objects = j["objects"];
+  objects.erase(std::remove_if(objects.begin(), objects.end(),
+                               [](const nlohmann::json& o) { return o.value("name", "") == "Director"; }),
+                objects.end());
   for (auto& o : j["objects"]) {
     if (o.value("name", "") == "Player") o["position"] = {13, 1, 12};
     if (o.value("name", "") != "Controller") continue;

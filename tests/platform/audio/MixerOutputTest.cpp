@@ -185,6 +185,7 @@ TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
     auto number = [&](const char* name) -> float& {
       return *static_cast<float*>(ClassRegistry::instance().info_of(*controller).field(name)->address(*controller));
     };
+    runtime.scene()->find_by_name("Director")->set_active(false);
     number("Dusmancikmasuresi") = 1e6f;
     auto written = [&] {
       std::error_code ec;

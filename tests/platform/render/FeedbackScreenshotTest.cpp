@@ -99,6 +99,7 @@ class FeedbackScreenshot : public ::testing::TestWithParam<GlApi> {
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
     renderer_->set_quality(&session_->runtime.quality());
     session_->runtime.open_scene(1);
+    session_->runtime.scene()->find_by_name("Director")->set_active(false);
     session_->on<kontrol>("Controller").Dusmancikmasuresi = 1e6f;
     session_->frames(30);
   }

@@ -23,7 +23,8 @@ namespace {
 class FirstLevel : public Arena {
  public:
   FirstLevel() : Arena(1, 1) {
-    k().Dusmancikmasuresi = 1e6f;  // only the zombies a test puts there
+    obj("Director").set_active(false);  // the level's pace is the test's own
+    k().Dusmancikmasuresi = 1e6f;       // only the zombies a test puts there
     frame();
   }
   nlohmann::ordered_json feedback() { return dump_state(runtime)["feedback"]; }

@@ -83,6 +83,14 @@ TEST(ControlsWindow, AReboundKeyMovesItsActionSurvivesARestartAndTheWheelStepsTh
   const Picture refused = read_picture(out / "controls-refused.png");
   const Picture shown = read_picture(out / "hint.png");
   const Picture none = read_picture(out / "no-hint.png");
+  // Kept beside the other pictures of the build for a person to look at.
+  std::filesystem::create_directories("screenshots");
+  for (const char* name : {"controls-refused", "controls-rebound", "hint", "no-hint"}) {
+    std::error_code ec;
+    std::filesystem::copy_file(out / (std::string(name) + ".png"),
+                               std::filesystem::path("screenshots") / ("window-" + std::string(name) + ".png"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
   ASSERT_EQ(refused.size, kWindow);
   ASSERT_EQ(shown.size, kWindow);
   ASSERT_EQ(none.size, kWindow);

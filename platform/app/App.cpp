@@ -316,6 +316,8 @@ int run_headless(int argc, char** argv, const std::filesystem::path& content_dir
         recorded.look = input.look;
         recorded.ui = std::move(clicks);
         clicks.clear();
+        // The difficulty set before the first frame goes into it, as the window's settings do.
+        recorded.settings = runtime.take_setting_changes();
       }
       runtime.frame(input);
       if (!warning.empty()) std::fprintf(stderr, "horde run: frame %lld: %s", frame, warning.c_str());

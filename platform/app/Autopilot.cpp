@@ -381,7 +381,8 @@ void Autopilot::on_screen(Runtime& runtime) {
 void Autopilot::count(const Seen& seen) {
   if (seen.score && last_score_ && *seen.score > *last_score_) stats_.kills += *seen.score - *last_score_;
   if (seen.score) last_score_ = seen.score;
-  stats_.hits += seen.new_blood;
+  // Blood while a gun is in hand is a shot that hit; with the blade, a blow.
+  (slot_ == melee_ ? stats_.melee_hits : stats_.hits) += seen.new_blood;
   last_blood_ = std::max(last_blood_, seen.last_blood);
   if (seen.slot == last_slot_ && seen.magazine && last_magazine_) {
     if (*seen.magazine < *last_magazine_) {
@@ -795,6 +796,7 @@ std::string autopilot_stats_json(const AutopilotStats& s) {
   j["hits"] = s.hits;
   j["accuracy"] = s.shots > 0 ? static_cast<double>(s.hits) / static_cast<double>(s.shots) : 0.0;
   j["meleeAttacks"] = s.melee_attacks;
+  j["meleeHits"] = s.melee_hits;
   j["kills"] = s.kills;
   j["reloads"] = s.reloads;
   j["pickups"] = s.pickups;

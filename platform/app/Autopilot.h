@@ -30,7 +30,8 @@ struct AutopilotStats {
   double seconds = 0.0;         // run time: the frame times it was fed, summed
   long long shots = 0;          // cartridges fired (drops of the magazine label)
   long long aimed_shots = 0;    // of those, fired with a zombie or the boss under the crosshair
-  long long hits = 0;           // blood effects that appeared: shots and blows that met flesh
+  long long hits = 0;           // blood effects that appeared with a gun in hand: shots that met flesh
+  long long melee_hits = 0;     // the same with the blade in hand
   long long melee_attacks = 0;  // frames a melee weapon was swung at a zombie in reach
   long long kills = 0;          // rises of the score label
   long long reloads = 0;        // presses of R after which the magazine label rose

@@ -152,7 +152,10 @@ try {
     assert.ok(Math.abs(obj(d, 'Player').position[0]) < 1e-3, 'walked sideways');
   });
 
-  await check('a mouse move turns the player', async () => {
+  await check('a mouse move turns the player, the pointer locked to the game', async () => {
+    // The game asks for the lock as play starts; the browser grants it at the next key or click.
+    assert.equal(await page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id), 'canvas',
+                 'the pointer is not locked to the game');
     await page.mouse.move(840, 360, { steps: 4 });
     const d = await waitDump(page, (d) => obj(d, 'Player').forward[0] > 0.3, 'the player turned right');
     const f = obj(d, 'Player').forward;

@@ -22,14 +22,15 @@ TEST(Autopilot, KillsReloadsAndPlaysTheSameGameTwiceAndFromItsRecording) {
   const auto first = dir.file("first.jsonl"), second = dir.file("second.jsonl"), replayed = dir.file("replayed.jsonl");
   const auto recording = dir.file("autopilot.replay");
   // A generous bound: on the first level a zombie comes every 5 s and the first falls well inside it.
-  const std::string run = "run --scene 1 --frames 5400 --autopilot --seed 3 --autopilot-seed 11";
+  // Hard, so that the recording must carry the difficulty for its replay to match.
+  const std::string run = "run --scene 1 --frames 5400 --autopilot --seed 3 --autopilot-seed 11 --difficulty hard";
   const Outcome a = run_horde_with(run + " --dump " + first.string() + " --record " + recording.string());
   ASSERT_EQ(a.status, 0) << a.output;
   const auto stats = stats_of(a);
   EXPECT_GT(stats["kills"], 0) << stats;
   EXPECT_GT(stats["reloads"], 0) << stats;
   EXPECT_GT(stats["hits"], 0) << stats;
-  EXPECT_LE(stats["hits"], stats["shots"].get<int>() + stats["meleeAttacks"].get<int>()) << stats;
+  EXPECT_LE(stats["hits"], stats["shots"]) << stats;
   // What the score label says is what it counted.
   const auto dumps = read_json_lines(first);
   ASSERT_EQ(dumps.size(), 1u);
@@ -49,7 +50,7 @@ TEST(Autopilot, KillsReloadsAndPlaysTheSameGameTwiceAndFromItsRecording) {
   EXPECT_EQ(read_json_lines(replayed), dumps);
 
   // Another seed of its own makes other choices in the same world.
-  const Outcome d = run_horde_with("run --scene 1 --frames 5400 --autopilot --seed 3 --autopilot-seed 12");
+  const Outcome d = run_horde_with("run --scene 1 --frames 5400 --autopilot --seed 3 --autopilot-seed 12 --difficulty hard");
   ASSERT_EQ(d.status, 0) << d.output;
   EXPECT_NE(stats_of(d), stats);
 }

@@ -1,5 +1,8 @@
 #include "platform/Audio.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/AudioDevice.h"
 #include "audio/Placement.h"
 #include "audio/SoundClip.h"
@@ -8,7 +11,64 @@
 
 namespace horde {
 
-float SoundSource::clip_length() const { return clip_ ? clip_->length : 0.0f; }
+namespace {
+
+// From the object's id, not the game's generator: the game's draws stay the same, and one
+// object keeps its voice for its whole life.
+int pitch_step(std::uint32_t id) {
+  std::uint32_t h = id * 2654435761u;
+  h ^= h >> 15;
+  return static_cast<int>(h % SoundClip::kPitchSteps);
+}
+
+}  // namespace
+
+const audio::Clip& SoundClip::pitched(int step, float semitones) const {
+  auto& slot = pitched_[static_cast<std::size_t>(step)];
+  if (slot && pitched_semitones_[static_cast<std::size_t>(step)] == semitones) return *slot;
+  // A source with another spread asks for this step: keep the old variant alive (the device
+  // may hold its converted copy) only while this clip has one; a changed spread is rare.
+  const double ratio = std::exp2(static_cast<double>(semitones) / 12.0);
+  auto out = std::make_unique<audio::Clip>();
+  out->channels = clip.channels;
+  out->loop = clip.loop;
+  const std::size_t channels = static_cast<std::size_t>(std::max(clip.channels, 1));
+  const std::size_t in_frames = clip.frames();
+  const auto out_frames = static_cast<std::size_t>(static_cast<double>(in_frames) / ratio);
+  out->samples.resize(out_frames * channels);
+  for (std::size_t f = 0; f < out_frames; ++f) {
+    const double at = static_cast<double>(f) * ratio;
+    const auto i = static_cast<std::size_t>(at);
+    const double t = at - static_cast<double>(i);
+    for (std::size_t c = 0; c < channels; ++c) {
+      const double a = clip.samples[i * channels + c];
+      const double b = i + 1 < in_frames ? clip.samples[(i + 1) * channels + c] : 0.0;
+      out->samples[f * channels + c] = static_cast<std::int16_t>(std::lround(a + (b - a) * t));
+    }
+  }
+  if (slot) retired_.push_back(std::move(slot));
+  slot = std::move(out);
+  pitched_semitones_[static_cast<std::size_t>(step)] = semitones;
+  return *slot;
+}
+
+float SoundSource::pitch_semitones() const {
+  if (pitch_spread <= 0.0f || !clip_ || clip_->music) return 0.0f;
+  const int step = pitch_step(object().id());
+  return pitch_spread * static_cast<float>(step - SoundClip::kPitchSteps / 2) / (SoundClip::kPitchSteps / 2);
+}
+
+const audio::Clip* SoundSource::voice_clip() const {
+  if (!clip_) return nullptr;
+  const float semitones = pitch_semitones();
+  if (semitones == 0.0f) return &clip_->clip;
+  return &clip_->pitched(pitch_step(object().id()), semitones);
+}
+
+float SoundSource::clip_length() const {
+  const audio::Clip* clip = voice_clip();
+  return clip ? (clip == &clip_->clip ? clip_->length : clip->duration()) : 0.0f;
+}
 
 void SoundSource::play() {
   ++play_count_;
@@ -16,9 +76,9 @@ void SoundSource::play() {
   elapsed_ = 0.0f;
   audio::AudioDevice& out = SceneHooks::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
-  voice_ =
-      clip_ ? out.play(clip_->clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
-            : audio::kNoVoice;
+  const audio::Clip* clip = voice_clip();
+  voice_ = clip ? out.play(*clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
+                : audio::kNoVoice;
   place();
   SceneHooks::of(object().scene()).sound_played(*this);
 }

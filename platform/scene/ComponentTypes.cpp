@@ -157,6 +157,7 @@ void SoundSource::describe(ComponentBuilder<SoundSource>& c) {
   c.field("loop", &SoundSource::loop);
   c.field("playOnStart", &SoundSource::play_on_start);
   c.field("spatial", &SoundSource::spatial);
+  c.field("pitchSpread", &SoundSource::pitch_spread).rule(between(0.0f, 12.0f));
   c.state("plays", &SoundSource::play_count_);
   c.state("playing", &SoundSource::playing_);
 }

@@ -16,6 +16,9 @@
 namespace horde {
 
 struct SoundClip;  // samples and length; platform-internal
+namespace audio {
+struct Clip;
+}
 
 class SoundSource : public Component {
   HORDE_COMPONENT(SoundSource)
@@ -25,6 +28,10 @@ class SoundSource : public Component {
   bool loop = false;
   bool play_on_start = false;  // plays when its object first becomes active
   bool spatial = true;         // false: heard evenly wherever the player is (interface sounds)
+  /// Semitones (0..12) by which copies of one object differ: each object picks one of five
+  /// pitches up to this far below or above the clip's, by its id, and keeps it. A higher
+  /// voice is also shorter, so looped voices drift apart in time too. Music is never shifted.
+  float pitch_spread = 0.0f;
 
   /// Plays the clip from its beginning.
   void play();
@@ -32,8 +39,10 @@ class SoundSource : public Component {
   bool is_playing() const { return playing_; }
   /// Plays so far.
   int play_count() const { return play_count_; }
-  /// Clip length in seconds (0 without a clip).
+  /// Length in seconds of the clip as this source plays it (0 without a clip).
   float clip_length() const;
+  /// The pitch shift this source plays at, in semitones.
+  float pitch_semitones() const;
 
  private:
   // Runtime hooks.
@@ -42,6 +51,7 @@ class SoundSource : public Component {
   void on_detach() override;
   void late_update(float game_dt, float real_dt) override;
   void place();
+  const audio::Clip* voice_clip() const;
 
   std::shared_ptr<const SoundClip> clip_;
   bool playing_ = false;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "platform/Animation.h"
 #include "platform/Audio.h"
 #include "platform/Effects.h"
@@ -79,6 +82,44 @@ TEST(SoundSources, RunInRealTimeAndStopWithTheirObject) {
   copied.play();
   copied.stop();
   EXPECT_TRUE(beep.is_playing());
+}
+
+// Copies of one voice differ in pitch (and so in length) by their id, never by the game's
+// generator, and keep their pitch; music and sources without a spread play the clip as it is.
+TEST(SoundSources, CopiesOfAVoiceDifferInPitchByTheirId) {
+  auto rt = open_text(R"({"name": "Voices",
+    "clips": {"groan": {"layers": [{"wave": "saw", "freq": 100, "duration": 1.0}]},
+              "tune": {"tracks": [{"notes": "A4:1"}]}},
+    "objects": [{"name": "Zombie", "components": [{"type": "SoundSource", "clip": "groan", "pitchSpread": 3}]},
+                {"name": "Radio", "components": [{"type": "SoundSource", "clip": "tune", "pitchSpread": 3}]},
+                {"name": "Plain", "components": [{"type": "SoundSource", "clip": "groan"}]}]})");
+  SceneObject& zombie = object_named(*rt, "Zombie");
+  std::set<float> pitches, lengths;
+  for (int i = 0; i < 12; ++i) {
+    SoundSource& voice = *rt->scene()->spawn(zombie, {float(i), 0, 0}, identity_rotation()).find<SoundSource>();
+    const float semitones = voice.pitch_semitones();
+    EXPECT_LE(std::abs(semitones), 3.0f);
+    pitches.insert(semitones);
+    voice.play();
+    // Higher is shorter: the clip is resampled, 1 s at no shift.
+    EXPECT_NEAR(voice.clip_length(), std::exp2(-semitones / 12.0f), 2e-3f);
+    lengths.insert(voice.clip_length());
+    voice.play();
+    EXPECT_EQ(voice.pitch_semitones(), semitones);
+  }
+  EXPECT_GE(pitches.size(), 3u);
+  EXPECT_EQ(lengths.size(), pitches.size());
+  EXPECT_EQ(object_named(*rt, "Radio").find<SoundSource>()->pitch_semitones(), 0.0f);
+  EXPECT_NEAR(object_named(*rt, "Plain").find<SoundSource>()->clip_length(), 1.0f, 1e-3f);
+
+  // A spread out of its range is the scene file's error, named.
+  try {
+    open_text(R"({"name": "Bad", "clips": {"g": {"layers": [{"duration": 0.1}]}},
+      "objects": [{"name": "Z", "components": [{"type": "SoundSource", "clip": "g", "pitchSpread": 40}]}]})");
+    ADD_FAILURE() << "a pitch spread of 40 semitones loaded";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("pitchSpread"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Animation, TheLastRequestBeforeAnUpdatePlaysAndUnknownStatesAreIgnored) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -226,6 +228,105 @@ TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
   EXPECT_LT(calm, 100.0) << "the level is not quiet without music and zombies";
   EXPECT_GT(beating, 300.0) << "the heartbeat is not heard";
   EXPECT_GT(beating, 4.0 * std::max(calm, 1.0));
+}
+
+// A busy stretch of the first level, scripted as a player plays it (firing, reloading, every
+// weapon slot, the door, pickups, grenades), recorded from the mixer: every sound a source
+// played is heard in the output while it plays, and the mix never reaches full scale.
+// HORDE_RECORD_SECONDS (default 8) sets the length; the closing figures use 60.
+TEST(MixerOutput, ABusyStretchOfPlayIsHeardAndNeverClips) {
+  const char* env = std::getenv("HORDE_RECORD_SECONDS");
+  const double length = std::clamp(env ? std::atof(env) : 8.0, 2.0, 600.0);
+  const auto file = testing::scratch_dir() / "busy.raw";
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  struct Heard {
+    std::string clip;
+    std::size_t at;
+    float length;
+  };
+  std::vector<Heard> played;
+  {
+    Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, true});
+    ASSERT_EQ(runtime.audio().driver(), "disk");
+    runtime.audio().set_mix(1.0f, 1.0f, 1.0f);
+    runtime.open_scene(1);
+    auto written = [&] {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(file, ec);
+      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
+    };
+    std::map<const SoundSource*, int> plays;
+    const auto listen = [&] {
+      std::vector<const SceneObject*> open;
+      for (const auto& o : runtime.scene()->objects()) open.push_back(o.get());
+      while (!open.empty()) {
+        const SceneObject* o = open.back();
+        open.pop_back();
+        for (const SceneObject* c : o->children()) open.push_back(c);
+        for (std::size_t i = 0; const SoundSource* source = o->find<SoundSource>(i); ++i) {
+          int& seen = plays[source];
+          if (source->play_count() > seen) played.push_back({source->clip_name, written(), source->clip_length()});
+          seen = source->play_count();
+        }
+      }
+    };
+    const Key slots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
+    const std::size_t start = written();
+    const auto end = start + static_cast<std::size_t>(length * audio::kSampleRate);
+    int frame = 0;
+    auto next = Clock::now();
+    const bool done = testing::wait_until(
+        [&] {
+          FrameInput in(1.0f / 60.0f);
+          const int t = frame++;
+          auto tap = [&](Key k) { in.keys.push_back({k, true}), in.keys.push_back({k, false}); };
+          if (t % 12 == 0) tap(Key::Mouse0);
+          if (t % 12 == 6) in.keys.push_back({Key::Mouse0, false});
+          if (t % 150 == 100) in.keys.push_back({Key::R, true});
+          if (t % 150 == 110) in.keys.push_back({Key::R, false});
+          if (t % 180 == 0) tap(slots[(t / 180) % 6]);
+          if (t % 240 == 60) tap(Key::F);
+          if (t % 240 == 120) tap(Key::E);
+          if (t % 240 == 200) tap(Key::G);
+          runtime.frame(in);
+          listen();
+          next += std::chrono::microseconds(16667);
+          std::this_thread::sleep_until(next);
+          return written() >= end;
+        },
+        std::chrono::seconds(static_cast<int>(length * 6 + 60)));
+    EXPECT_TRUE(done) << "the mixer wrote " << written() - start << " frames";
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Recording r;
+  std::ifstream in(file, std::ios::binary);
+  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
+  in.read(reinterpret_cast<char*>(r.samples.data()),
+          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  int peak = 0;
+  double sum = 0.0;
+  for (const std::int16_t v : r.samples) {
+    peak = std::max(peak, std::abs(static_cast<int>(v)));
+    sum += static_cast<double>(v) * v;
+  }
+  const double mean = r.samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(r.samples.size()));
+  const auto dbfs = [](double v) { return 20.0 * std::log10(std::max(v, 1.0) / 32768.0); };
+  std::map<std::string, int> by_clip;
+  for (const Heard& h : played) {
+    ++by_clip[h.clip];
+    // Heard while it plays: energy in its first quarter second (its length when shorter).
+    const double window = std::clamp(static_cast<double>(h.length), 0.02, 0.25);
+    EXPECT_GT(r.rms(h.at, -0.02, window + 0.05), 30.0) << h.clip << " played but is not in the mix";
+  }
+  std::printf("recorded %.1f s: peak %.1f dBFS, mean (rms) %.1f dBFS; clips played:", length, dbfs(peak), dbfs(mean));
+  for (const auto& [clip, n] : by_clip) std::printf(" %s x%d", clip.c_str(), n);
+  std::printf("\n");
+  EXPECT_LT(peak, 32767) << "the mix reached full scale";
+  EXPECT_GT(mean, 100.0) << "the level is not heard";
+  for (const char* clip : {"game_music", "rifle_shot"}) EXPECT_TRUE(by_clip.count(clip)) << clip << " never played";
 }
 
 TEST(SoundPlacement, SideAndDistanceFromTheListener) {

@@ -172,10 +172,14 @@ class MixerDevice final : public AudioDevice {
 
   // The channel's volume carries the source, the fall-off and the player's volumes; its
   // panning effect carries the side (equal power, so a sound keeps its loudness as it moves).
+  // Every channel is turned down by the same headroom: the mixer sums channels and clips the
+  // sum, and a busy minute (music, a crowd of groans, shots, a blast) reached full scale.
+  static constexpr float kHeadroom = 0.6f;
   void apply(int channel) {
     const Voice& v = voices_[channel];
     const float group = v.group == SoundGroup::Music ? music_ : effects_;
-    Mix_Volume(channel, static_cast<int>(clamp01(v.volume * v.gain * group * master_) * MIX_MAX_VOLUME + 0.5f));
+    Mix_Volume(channel,
+               static_cast<int>(clamp01(v.volume * v.gain * group * master_) * kHeadroom * MIX_MAX_VOLUME + 0.5f));
     // Scaled so that the centre is both sides at full: 255/255 takes the effect off the channel.
     const float angle = (v.pan + 1.0f) * 0.25f * 3.14159265f;
     auto side = [](float f) { return static_cast<Uint8>(std::lround(std::min(f * 1.41421356f, 1.0f) * 255.0f)); };

@@ -61,14 +61,21 @@ void OcclusionBuffer::begin(const glm::mat4& view_projection, glm::vec3 eye, glm
   eye_ = eye;
   forward_ = forward;
   near_plane_ = near_plane;
+  // Points of the near plane are affine in the grid's x and y, so are the rays through them.
+  auto on_near_plane = [this](float x, float y) {
+    const glm::vec4 p = inverse_ * glm::vec4(x / kWidth * 2.0f - 1.0f, y / kHeight * 2.0f - 1.0f, -1.0f, 1.0f);
+    return glm::vec3(p) / p.w;
+  };
+  const glm::vec3 origin = on_near_plane(0.0f, 0.0f);
+  ray_origin_ = origin - eye;
+  ray_x_ = on_near_plane(static_cast<float>(kWidth), 0.0f) - origin;
+  ray_y_ = on_near_plane(0.0f, static_cast<float>(kHeight)) - origin;
+  ray_x_ /= static_cast<float>(kWidth);
+  ray_y_ /= static_cast<float>(kHeight);
   depth_.assign(static_cast<std::size_t>(kWidth * kHeight), kFar);
 }
 
-glm::vec3 OcclusionBuffer::ray(float x, float y) const {
-  // Through the grid point on the near plane, which unprojects well at any far plane.
-  const glm::vec4 p = inverse_ * glm::vec4(x / kWidth * 2.0f - 1.0f, y / kHeight * 2.0f - 1.0f, -1.0f, 1.0f);
-  return glm::normalize(glm::vec3(p) / p.w - eye_);
-}
+glm::vec3 OcclusionBuffer::ray(float x, float y) const { return ray_origin_ + x * ray_x_ + y * ray_y_; }
 
 OcclusionBuffer::Outline OcclusionBuffer::outline(const GpuGeometry& geometry, const glm::mat4& model) const {
   Outline o;
@@ -140,7 +147,7 @@ bool OcclusionBuffer::hidden(const GpuGeometry& geometry, const Outline& whole) 
   if (geometry.level) return level_hidden(geometry, whole);
   // A shape made of solid pieces alone is hidden when each piece is: their outlines are tighter
   // than the shape's box (a zombie's head behind the heads in front, though its arms reach out).
-  if (!geometry.only_solids || geometry.solid_ends.empty()) return hidden(whole);
+  if (!geometry.only_solids || geometry.solid_ends.empty() || hidden(whole)) return hidden(whole);
   if (!whole.valid) return false;
   std::uint32_t first = 0;
   for (const std::uint32_t end : geometry.solid_ends) {

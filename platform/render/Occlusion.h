@@ -60,11 +60,12 @@ class OcclusionBuffer {
   // cube), how deep the box's front is at the cells' corners.
   void fill_hull(float depth, const glm::mat4* to_box);
   float box_front(const glm::mat4& to_box, int x, int y, float farthest) const;
-  // The eye's ray through a grid point (unit length, world space).
+  // The eye's ray through a grid point, from the eye to the near plane (world space).
   glm::vec3 ray(float x, float y) const;
 
   glm::mat4 view_projection_{1.0f}, inverse_{1.0f}, model_{1.0f};
   glm::vec3 eye_{0.0f}, forward_{0.0f, 0.0f, 1.0f};
+  glm::vec3 ray_origin_{0.0f}, ray_x_{0.0f}, ray_y_{0.0f};  // ray(x, y) = origin + x * ray_x + y * ray_y
   float near_plane_ = 0.0f;
   std::vector<float> depth_;  // per cell, row by row; +inf where nothing covers it all
   // Scratch, kept so that a frame allocates nothing once warm.

@@ -79,7 +79,11 @@ TEST(ControlsWindow, AReboundKeyMovesItsActionSurvivesARestartAndTheWheelStepsTh
 
   // The refusal in red under the controls page's title, the hint on the first start only.
   const auto message = ui::UiDrawer::place(0.0f, -390.0f, 1700.0f, 50.0f, 0.5f, 0.5f, kWindow);
-  const auto hint = ui::UiDrawer::place(0.0f, 300.0f, 1500.0f, 64.0f, 0.5f, 0.5f, kWindow);
+  auto hint = ui::UiDrawer::place(0.0f, 300.0f, 1500.0f, 64.0f, 0.5f, 0.5f, kWindow);
+  // Only the stretch between the barrel on the left and the middle: the rifle held in the lower
+  // right is orange-brown too, and it shows there once the level is drawn.
+  hint.position.x += hint.size.x * 0.15f;
+  hint.size.x *= 0.35f;
   const Picture refused = read_picture(out / "controls-refused.png");
   const Picture shown = read_picture(out / "hint.png");
   const Picture none = read_picture(out / "no-hint.png");

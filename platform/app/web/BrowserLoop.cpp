@@ -33,7 +33,11 @@ void end_game(BrowserGame& b) {
   if (!error.empty()) std::fprintf(stderr, "horde: %s\n", error.c_str());
   b.ended = true;
   emscripten_cancel_main_loop();
-  EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
+  EM_ASM(
+      {
+        if (Module.onGameEnded) Module.onGameEnded($0);
+      },
+      status);
 }
 
 void frame(void* arg) {
@@ -51,7 +55,9 @@ void frame(void* arg) {
     std::fprintf(stderr, "horde: %s\n", e.what());
     b.ended = true;
     emscripten_cancel_main_loop();
-    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(1); });
+    EM_ASM({
+      if (Module.onGameEnded) Module.onGameEnded(1);
+    });
   }
 }
 

@@ -38,10 +38,27 @@ float from_bits(std::uint32_t bits) {
 }
 
 TEST(NumberText, PortableTextMatchesTheLibraryOnEveryKindOfFloat) {
-  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 0.2f, 0.3f, 1.0f / 3.0f, 0.016667f, 1e-4f, 29.0f,
-                               100.0f, 1e10f, 123456789.0f, 16777216.0f, 1e-10f, 5e-324f,
-                               std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               -1.0f,
+                               0.1f,
+                               0.2f,
+                               0.3f,
+                               1.0f / 3.0f,
+                               0.016667f,
+                               1e-4f,
+                               29.0f,
+                               100.0f,
+                               1e10f,
+                               123456789.0f,
+                               16777216.0f,
+                               1e-10f,
+                               5e-324f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
   // Powers of two and their neighbours: where the rounding gap is lopsided.
   for (int e = -149; e <= 127; ++e) {
@@ -60,7 +77,9 @@ TEST(NumberText, PortableTextMatchesTheLibraryOnEveryKindOfFloat) {
   for (const float v : values) {
     const std::string expected = library_text(v);
     const std::string got = portable_float_text_for_test(v);
-    if (got != expected && ++mismatches <= 10) ADD_FAILURE() << "bits " << std::hex << *reinterpret_cast<const std::uint32_t*>(&v) << ": portable '" << got << "', library '" << expected << "'";
+    if (got != expected && ++mismatches <= 10)
+      ADD_FAILURE() << "bits " << std::hex << *reinterpret_cast<const std::uint32_t*>(&v) << ": portable '" << got
+                    << "', library '" << expected << "'";
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(portable_float_text_for_test(std::numeric_limits<float>::quiet_NaN()),
@@ -68,9 +87,11 @@ TEST(NumberText, PortableTextMatchesTheLibraryOnEveryKindOfFloat) {
 }
 
 TEST(NumberText, PortableReadingAcceptsAndRefusesWhatTheLibraryDoes) {
-  const char* texts[] = {"0", "-0", "1", "1.", ".5", "-.5", "0.016667", "1e10", "1E-3", "2.5e+2", "1e", "1e+",
-                         "e5", ".", "-", "", "+1", " 1", "1 ", "0x10", "1.5.2", "inf", "-INF", "Infinity",
-                         "nan", "NaN", "infx", "1e39", "-1e39", "1e-50", "1e-40", "1e-320", "1e-400", "1e308", "1e309", "300", "1e-45", "0e-50", "0.0000", "3.4028235e38", "12abc", "--1"};
+  const char* texts[] = {"0",      "-0",    "1",      "1.",           ".5",     "-.5",      "0.016667", "1e10",  "1E-3",
+                         "2.5e+2", "1e",    "1e+",    "e5",           ".",      "-",        "",         "+1",    " 1",
+                         "1 ",     "0x10",  "1.5.2",  "inf",          "-INF",   "Infinity", "nan",      "NaN",   "infx",
+                         "1e39",   "-1e39", "1e-50",  "1e-40",        "1e-320", "1e-400",   "1e308",    "1e309", "300",
+                         "1e-45",  "0e-50", "0.0000", "3.4028235e38", "12abc",  "--1"};
   for (const char* t : texts) {
     float library = 7.0f, portable = 7.0f;
     const std::string_view s(t);
@@ -79,7 +100,8 @@ TEST(NumberText, PortableReadingAcceptsAndRefusesWhatTheLibraryDoes) {
     const bool portable_ok = portable_parse_float_for_test(s, portable);
     EXPECT_EQ(portable_ok, library_ok) << "'" << t << "'";
     if (library_ok && portable_ok) {
-      EXPECT_TRUE(std::memcmp(&library, &portable, sizeof library) == 0 || (std::isnan(library) && std::isnan(portable)))
+      EXPECT_TRUE(std::memcmp(&library, &portable, sizeof library) == 0 ||
+                  (std::isnan(library) && std::isnan(portable)))
           << "'" << t << "': " << library << " vs " << portable;
     }
     if (!portable_ok) EXPECT_EQ(portable, 7.0f) << "'" << t << "' changed the value it refused";

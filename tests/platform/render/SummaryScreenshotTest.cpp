@@ -1,0 +1,163 @@
+// The game-over summary with a new record, drawn by the real renderer and UI with no display
+// (SDL's offscreen driver, or the SDL_VIDEODRIVER named) at 16:9 and at a phone's 19.5:9, in a
+// GL 3.3 core and a GL ES 3.0 context: saved under screenshots/ in the build folder and checked
+// for what the player must see in it, beside the game-over buttons and clear of them.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/InputScript.h"
+#include "level/kontrol.h"
+#include "platform/SceneObject.h"
+#include "render/GraphicsContext.h"
+#include "render/Renderer.h"
+#include "scene/RunningScene.h"
+#include "support/GlDriver.h"
+#include "support/Play.h"
+#include "ui/UiDrawer.h"
+
+namespace horde {
+namespace {
+
+using render::GlApi;
+using render::GraphicsContext;
+
+constexpr glm::ivec2 kWide{1280, 720};   // 16:9
+constexpr glm::ivec2 kPhone{1560, 720};  // 19.5:9
+
+struct Picture {
+  std::vector<unsigned char> rgba;
+  glm::ivec2 size{0};
+  int count(const ui::UiDrawer::PixelRect& r, const std::function<bool(int, int, int)>& test) const {
+    int n = 0;
+    const int x0 = std::max(0, static_cast<int>(r.position.x)), x1 = std::min(size.x, static_cast<int>(r.position.x + r.size.x));
+    const int y0 = std::max(0, static_cast<int>(r.position.y)), y1 = std::min(size.y, static_cast<int>(r.position.y + r.size.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
+        n += test(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+// "New record"'s gold, and the summary's white text.
+bool gold(int r, int g, int b) { return r > 200 && g > 160 && g < 235 && b < 110; }
+bool white(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
+
+class SummaryScreenshot : public ::testing::TestWithParam<GlApi> {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  static void TearDownTestSuite() {
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+  void SetUp() override {
+    render::GraphicsOptions options;
+    options.title = "Horde summary screenshot";
+    options.width = kPhone.x;
+    options.height = kPhone.y;
+    options.api = GetParam();
+    options.vsync = false;
+    std::string error;
+    context_ = GraphicsContext::open(options, &error);
+    if (!context_) GTEST_SKIP() << "no GL context of this flavour here: " << error;
+    testing::pin_gl_driver();
+    renderer_ = std::make_unique<render::Renderer>(*context_);
+    ui_ = std::make_unique<ui::UiDrawer>(*context_);
+  }
+  void TearDown() override {
+    session_.reset();
+    ui_.reset();
+    renderer_.reset();
+    context_.reset();
+  }
+
+  Picture picture(glm::ivec2 size) {
+    renderer_->draw(*session_->runtime.scene(), size);
+    ui_->draw(*session_->runtime.scene(), size, 1.0f / 60.0f);
+    Picture p{render::read_pixels(size), size};
+    EXPECT_EQ(render::gl_errors(), "");
+    return p;
+  }
+  void save(const Picture& p, const std::string& name) {
+    const auto dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    const std::string api = GetParam() == GlApi::es ? "gles3" : "gl33";
+    const auto file = dir / (name + "_" + std::to_string(p.size.x) + "x" + std::to_string(p.size.y) + "_" + api + ".png");
+    EXPECT_TRUE(render::write_png(file.string(), p.rgba, p.size)) << file;
+  }
+  ui::UiDrawer::PixelRect rect_of(const char* name, glm::ivec2 size) {
+    SceneObject& o = *session_->runtime.scene()->find_by_name(name);
+    const UiRect r = o.find<HudLabel>() ? o.find<HudLabel>()->rect : o.find<Button>()->rect;
+    return ui::UiDrawer::place(r.x, r.y, r.width, r.height, r.anchor_x, r.anchor_y, size);
+  }
+
+  static bool video_;
+  std::unique_ptr<GraphicsContext> context_;
+  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<ui::UiDrawer> ui_;
+  std::unique_ptr<testing::PlaySession> session_;
+};
+bool SummaryScreenshot::video_ = false;
+
+// A short first run: a few shots at the boss across the arena (hits) and into the sky (misses),
+// then five hits on the player end it. The first run of a level sets its records.
+TEST_P(SummaryScreenshot, TheGameOverSummaryWithANewRecordSitsBesideTheButtons) {
+  for (const glm::ivec2 size : {kWide, kPhone}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
+    renderer_->set_quality(&session_->runtime.quality());
+    session_->runtime.open_scene(1);
+    session_->frames(2);
+    for (const Vec3 aim : {Vec3(0, 0, 1), Vec3(0, 0, 1), Vec3(0, 1, 0.2f), Vec3(0, 0, 1)}) {
+      ScriptCommand look{};
+      look.kind = ScriptCommand::Kind::Look;
+      look.vector = aim;
+      std::string warning;
+      session_->runtime.frame(script_frame({look}, 1.0f / 60.0f, warning));
+      session_->tap(Key::Mouse0);
+      session_->wait(0.3);
+    }
+    session_->wait(20.0);
+    for (int i = 0; i < 5; ++i) session_->call("Controller", "kontrol", "DarbeAl");
+    session_->frames(2);
+    ASSERT_TRUE(session_->obj("GameOverCanvas").active_self());
+    ASSERT_EQ(session_->obj("SummaryRecord").find<HudLabel>()->text, "New record");
+    EXPECT_EQ(session_->obj("SummaryAccuracy").find<HudLabel>()->text, "Accuracy 75%");
+
+    const Picture p = picture(size);
+    save(p, "game_over_summary");
+    // "New record" in gold where its label sits, the figures in white below it.
+    EXPECT_GT(p.count(rect_of("SummaryRecord", size), gold), 150);
+    for (const char* line : {"SummaryScore", "SummaryTime", "SummaryShots", "SummaryAccuracy"})
+      EXPECT_GT(p.count(rect_of(line, size), white), 60) << line;
+    // On screen whole, and clear of the level's own buttons.
+    for (const char* line : {"SummaryRecord", "SummaryScore", "SummaryBest"}) {
+      const auto r = rect_of(line, size);
+      EXPECT_GE(r.position.x, 0.0f) << line;
+      EXPECT_LE(r.position.x + r.size.x, static_cast<float>(size.x)) << line;
+      const auto button = rect_of("GameOverRestart", size);
+      EXPECT_GT(r.position.x, button.position.x + button.size.x) << line << " lies over the buttons";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, SummaryScreenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),
+                         [](const ::testing::TestParamInfo<GlApi>& info) {
+                           return std::string(info.param == GlApi::es ? "GlEs3" : "GlCore33");
+                         });
+
+}  // namespace
+}  // namespace horde

@@ -23,11 +23,9 @@ int pitch_step(std::uint32_t id) {
 
 }  // namespace
 
-const audio::Clip& SoundClip::pitched(int step, float semitones) const {
-  auto& slot = pitched_[static_cast<std::size_t>(step)];
-  if (slot && pitched_semitones_[static_cast<std::size_t>(step)] == semitones) return *slot;
-  // A source with another spread asks for this step: keep the old variant alive (the device
-  // may hold its converted copy) only while this clip has one; a changed spread is rare.
+const audio::Clip& SoundClip::pitched(float semitones) const {
+  auto& slot = pitched_[semitones];
+  if (slot) return *slot;
   const double ratio = std::exp2(static_cast<double>(semitones) / 12.0);
   auto out = std::make_unique<audio::Clip>();
   out->channels = clip.channels;
@@ -46,9 +44,7 @@ const audio::Clip& SoundClip::pitched(int step, float semitones) const {
       out->samples[f * channels + c] = static_cast<std::int16_t>(std::lround(a + (b - a) * t));
     }
   }
-  if (slot) retired_.push_back(std::move(slot));
   slot = std::move(out);
-  pitched_semitones_[static_cast<std::size_t>(step)] = semitones;
   return *slot;
 }
 
@@ -62,7 +58,7 @@ const audio::Clip* SoundSource::voice_clip() const {
   if (!clip_) return nullptr;
   const float semitones = pitch_semitones();
   if (semitones == 0.0f) return &clip_->clip;
-  return &clip_->pitched(pitch_step(object().id()), semitones);
+  return &clip_->pitched(semitones);
 }
 
 float SoundSource::clip_length() const {

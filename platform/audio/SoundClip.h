@@ -1,8 +1,7 @@
 #pragma once
-#include <array>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "audio/Clip.h"
 
@@ -18,14 +17,13 @@ struct SoundClip {
   /// Pitch steps a source with a pitch spread picks from: -1, -1/2, 0, +1/2, +1 of the spread.
   static constexpr int kPitchSteps = 5;
   /// The clip shifted `semitones` (by resampling, so faster and shorter when higher), made on
-  /// first use of `step` and kept as long as this clip: the device caches converted copies by
-  /// address, so a variant must not be freed and another made in its place.
-  const audio::Clip& pitched(int step, float semitones) const;
+  /// first use and kept as long as this clip: the device caches converted copies by address,
+  /// so a variant must not be freed and another made in its place. There are at most five per
+  /// distinct spread the scene file gives this clip's sources.
+  const audio::Clip& pitched(float semitones) const;
 
  private:
-  mutable std::array<std::unique_ptr<audio::Clip>, kPitchSteps> pitched_;
-  mutable std::array<float, kPitchSteps> pitched_semitones_{};
-  mutable std::vector<std::unique_ptr<audio::Clip>> retired_;
+  mutable std::map<float, std::unique_ptr<audio::Clip>> pitched_;
 };
 
 }  // namespace horde

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "frontend/Brightness.h"
+#include "platform/Animation.h"
 #include "platform/Camera.h"
+#include "platform/Navigation.h"
 #include "platform/Graphics.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
@@ -746,6 +748,55 @@ TEST_P(Screenshot, TheTouchLayoutFitsAPhone) {
     }
     EXPECT_GE(buttons, 20);
     EXPECT_TRUE(UiDrawer::playing(scene())) << "the crosshair stays with the layout up";
+  }
+}
+
+// The three templates side by side, walking at the player: each torso in its own colour where
+// it stands, and each legs swinging; then each in its fall, its colour gone from chest height.
+TEST_P(Screenshot, ZombieTemplatesWalkInTheirColoursAndFall) {
+  session_->runtime.open_scene(1);
+  session_->frames(3);
+  SceneObject& player = session_->obj("Player");
+  struct Body {
+    const char* name;
+    const char* leg;
+    float chest;  // metres above the feet, scaled
+    bool (*colour)(Rgb);
+    SceneObject* zombie = nullptr;
+  };
+  Body bodies[] = {
+      {"ZombieWalker", "WalkerLegL", 1.2f, zombie_green},
+      {"ZombieRunner", "RunnerLegL", 1.0f, [](Rgb c) { return c.b > c.r + 15 && c.b > c.g + 8; }},
+      {"ZombieBrute", "BruteLegL", 1.65f, [](Rgb c) { return c.r > c.g + 30 && c.r > c.b + 30; }},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 at = player.position() + Vec3(-2.4f + 2.4f * static_cast<float>(i), -1.0f, 9.0f);
+    bodies[i].zombie = &scene().spawn(session_->obj(bodies[i].name), at, look_rotation(Vec3(0, 0, -1)));
+    bodies[i].zombie->find<NavigationAgent>()->set_destination(player.position());
+  }
+  // Until every leg has swung well off its rest, on the agents' own speed.
+  auto swung = [&](const Body& b) {
+    const SceneObject* leg = b.zombie->find_in_subtree(b.leg);
+    const SceneObject* rest = session_->obj(b.name).find_in_subtree(b.leg);
+    return leg && rest && std::abs(glm::angle(glm::inverse(rest->local_rotation()) * leg->local_rotation())) > glm::radians(8.0f);
+  };
+  for (int f = 0; f < 600 && !std::all_of(std::begin(bodies), std::end(bodies), swung); ++f) session_->frame();
+  for (const Body& b : bodies) EXPECT_TRUE(swung(b)) << b.name << " walks";
+  const Image walk = world_picture();
+  save(walk, "zombies_walk");
+  for (const Body& b : bodies) {
+    const glm::vec2 chest = on_screen(b.zombie->position() + Vec3(0, b.chest, 0));
+    EXPECT_GT(walk.count(chest - 6.0f, chest + 6.0f, b.colour), 12 * 12 / 2) << b.name << "'s torso";
+  }
+
+  for (const Body& b : bodies) b.zombie->find<AnimationComponent>()->play(
+      std::string(b.name) == "ZombieWalker" ? "veskolme" : std::string(b.name) == "ZombieRunner" ? "yesilol" : "pelu");
+  for (int f = 0; f < 240; ++f) session_->frame();  // every fall is done within 1 s of game time
+  const Image dead = world_picture();
+  save(dead, "zombies_dead");
+  for (const Body& b : bodies) {
+    const glm::vec2 chest = on_screen(b.zombie->position() + Vec3(0, b.chest, 0));
+    EXPECT_LT(dead.count(chest - 6.0f, chest + 6.0f, b.colour), 12 * 12 / 4) << b.name << " has fallen";
   }
 }
 

@@ -1,11 +1,7 @@
 #include "app/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#if defined(__linux__)
-#include <sys/vfs.h>
-#endif
+#include "app/PlayerFile.h"
+
 
 #include <algorithm>
 #include <cerrno>
@@ -145,76 +141,29 @@ struct Inspected {
   Settings settings;           // when kind is Settings
 };
 
-// /proc and /sys entries call themselves regular files of size 0, and read as anything but.
-bool on_kernel_filesystem(const std::filesystem::path& file) {
-#if defined(__linux__)
-  struct statfs fs;
-  if (::statfs(file.c_str(), &fs) != 0) return false;
-  return fs.f_type == 0x9fa0 /* proc */ || fs.f_type == 0x62656572 /* sysfs */;
-#else
-  (void)file;
-  return false;
-#endif
-}
-
 // What is at the settings path, read once and not changed.
 Inspected inspect(const std::filesystem::path& file) {
   Inspected r;
-  r.path = file;
-  std::error_code ec;
-  // A link (dotfiles kept elsewhere) is followed: its target is the file, and stays a link.
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(r.path, ec); ++hops) {
-    const auto target = std::filesystem::read_symlink(r.path, ec);
-    if (ec) break;
-    r.path = (target.is_absolute() ? target : r.path.parent_path() / target).lexically_normal();
-  }
-  const auto status = std::filesystem::status(r.path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    r.kind = FileKind::NotAFile;
-    r.why = "cannot be looked at (" + ec.message() + ")";
-    return r;
-  }
-  if (!std::filesystem::exists(status)) return r;  // a link to a file yet to be: made there
-  r.kind = FileKind::NotAFile;
-  switch (status.type()) {
-    case std::filesystem::file_type::regular:
+  const PlayerFile found = read_player_file(file, kMaxFileSize);
+  r.path = found.path;
+  r.why = found.why;
+  switch (found.kind) {
+    case PlayerFile::Kind::Missing:
+      return r;
+    case PlayerFile::Kind::NotAFile:
+      r.kind = FileKind::NotAFile;
+      return r;
+    case PlayerFile::Kind::TooLarge:
+      r.why += ", far larger than a settings file";
       r.kind = FileKind::Foreign;
+      return r;
+    case PlayerFile::Kind::Unreadable:
+      r.kind = FileKind::Foreign;  // a regular file, but not settings of ours to move
+      return r;
+    case PlayerFile::Kind::Text:
       break;
-    case std::filesystem::file_type::directory:
-      r.why = "is a folder, not a file";
-      return r;
-    case std::filesystem::file_type::fifo:
-      r.why = "is a FIFO, not a file";
-      return r;
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-      r.why = "is a device, not a file";
-      return r;
-    default:
-      r.why = "is not a regular file";
-      return r;
   }
-  if (on_kernel_filesystem(r.path)) {
-    r.kind = FileKind::NotAFile;
-    r.why = "is a kernel entry, not a file";
-    return r;
-  }
-  const auto size = std::filesystem::file_size(r.path, ec);
-  if (ec) {
-    r.why = "cannot be read (" + ec.message() + ")";
-    return r;
-  }
-  if (size > kMaxFileSize) {
-    r.why = "is " + std::to_string(size) + " bytes, far larger than a settings file";
-    return r;
-  }
-  std::ifstream in(r.path, std::ios::binary);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  if (!in || in.gcount() != static_cast<std::streamsize>(size)) {
-    r.why = "cannot be read";
-    return r;
-  }
+  const std::string& text = found.text;
   // An empty file holds nothing to lose (a write cut short by a crash before this version):
   // the defaults, and the next save fills it.
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -233,23 +182,6 @@ Inspected inspect(const std::filesystem::path& file) {
   r.kind = text[first] == '{' ? FileKind::Damaged : FileKind::Foreign;
   r.why = r.kind == FileKind::Damaged ? why : "does not hold settings (" + why + ")";
   return r;
-}
-
-// Renames a damaged file to the first free FILE.bad, FILE.bad.2, ...; empty when it cannot.
-std::filesystem::path keep_aside(const std::filesystem::path& file) {
-  for (int n = 1; n <= 99; ++n) {
-    std::string name = file.string() + ".bad";
-    if (n > 1) name += '.' + std::to_string(n);
-    const std::filesystem::path aside(name);
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) continue;
-    if (::link(file.c_str(), aside.c_str()) == 0) {  // never replaces: fails if taken meanwhile
-      ::unlink(file.c_str());
-      return aside;
-    }
-    if (errno != EEXIST) break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -336,47 +268,7 @@ bool save_settings(const std::filesystem::path& file, const Settings& settings, 
     error = file.string() + " " + found.why + ", and it cannot be moved aside; left as it is";
     return false;
   }
-  const std::filesystem::path& target = found.path;
-  std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  // Written beside, flushed to disk and renamed over, so a crash or a power cut at any moment
-  // leaves either the old file or the new one whole.
-  const auto temporary = std::filesystem::path(target.string() + ".new");
-  ::unlink(temporary.c_str());  // a stale one from a crash; O_EXCL below never follows a link
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string text = to_json(settings).dump(2) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool flushed = written == text.size() && ::fsync(fd) == 0;
-  const int saved_errno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!flushed || !closed) {
-    ::unlink(temporary.c_str());
-    error = "cannot write " + temporary.string() + ": " + std::strerror(flushed ? errno : saved_errno);
-    return false;
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "cannot replace " + target.string() + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return write_player_file(found.path, to_json(settings).dump(2) + "\n", error);
 }
 
 }  // namespace horde

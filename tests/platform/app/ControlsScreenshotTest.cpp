@@ -13,7 +13,7 @@
 #include "app/SettingsScreen.h"
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
-#include "support/GlDriver.h"
+#include "support/GlSurface.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -42,28 +42,12 @@ struct Picture {
 bool text_white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 bool refusal_red(int r, int g, int b) { return r > 200 && g < 140 && b < 130; }
 
-class ControlsScreenshot : public ::testing::TestWithParam<glm::ivec2> {
+class ControlsScreenshot : public testing::GlSurfaceTest<glm::ivec2> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }
-  static void TearDownTestSuite() {
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
-  }
   void SetUp() override {
-    render::GraphicsOptions options;
-    options.title = "Horde controls screenshot";
-    options.width = GetParam().x;
-    options.height = GetParam().y;
-    options.vsync = false;
     std::string error;
-    context_ = GraphicsContext::open(options, &error);
-    if (!context_) GTEST_SKIP() << "no GL context can be made here: " << error;
-    testing::pin_gl_driver();
-    renderer_ = std::make_unique<render::Renderer>(*context_);
-    ui_ = std::make_unique<UiDrawer>(*context_);
+    if (!open_surface("Horde controls screenshot", GetParam(), render::GlApi::desktop_core, error))
+      GTEST_SKIP() << "no GL context can be made here: " << error;
     screens_ = std::make_unique<SettingsScreen>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
     renderer_->set_quality(&session_->runtime.quality());
@@ -91,10 +75,6 @@ class ControlsScreenshot : public ::testing::TestWithParam<glm::ivec2> {
     return p;
   }
 
-  static inline bool video_ = false;
-  std::unique_ptr<GraphicsContext> context_;
-  std::unique_ptr<render::Renderer> renderer_;
-  std::unique_ptr<UiDrawer> ui_;
   std::unique_ptr<SettingsScreen> screens_;
   std::unique_ptr<testing::PlaySession> session_;
 };

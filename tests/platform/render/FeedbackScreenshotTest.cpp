@@ -23,7 +23,7 @@
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
-#include "support/GlDriver.h"
+#include "support/GlSurface.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -66,32 +66,14 @@ bool marker_red(int r, int g, int b) { return r > 180 && g < 90 && b < 90; }
 constexpr glm::ivec2 kWide{1280, 720};   // 16:9
 constexpr glm::ivec2 kPhone{1560, 720};  // 19.5:9
 
-class FeedbackScreenshot : public ::testing::TestWithParam<GlApi> {
+class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }
-  static void TearDownTestSuite() {
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
-  }
-
   void SetUp() override {
     // The surface of the widest picture: an offscreen window keeps the size it was made with,
     // so the 16:9 picture is drawn inside it.
-    render::GraphicsOptions options;
-    options.title = "Horde feedback screenshot";
-    options.width = kPhone.x;
-    options.height = kPhone.y;
-    options.api = GetParam();
-    options.vsync = false;
     std::string error;
-    context_ = GraphicsContext::open(options, &error);
-    if (!context_) GTEST_SKIP() << "no GL context of this flavour here: " << error;
-    testing::pin_gl_driver();
-    renderer_ = std::make_unique<render::Renderer>(*context_);
-    ui_ = std::make_unique<ui::UiDrawer>(*context_);
+    if (!open_surface("Horde feedback screenshot", kPhone, GetParam(), error))
+      GTEST_SKIP() << "no GL context of this flavour here: " << error;
   }
 
   /// The first level with no waves, the rifle in hand, looking along +z.
@@ -175,10 +157,6 @@ class FeedbackScreenshot : public ::testing::TestWithParam<GlApi> {
     return static_cast<float>(hits) / static_cast<float>(points);
   }
 
-  static inline bool video_ = false;
-  std::unique_ptr<GraphicsContext> context_;
-  std::unique_ptr<render::Renderer> renderer_;
-  std::unique_ptr<ui::UiDrawer> ui_;
   std::unique_ptr<testing::PlaySession> session_;
 };
 

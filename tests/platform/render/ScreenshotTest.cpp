@@ -24,7 +24,7 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
-#include "support/GlDriver.h"
+#include "support/GlSurface.h"
 #include "support/Play.h"
 #include "ui/Screens.h"
 #include "ui/UiDrawer.h"
@@ -112,41 +112,19 @@ bool gun_black(Rgb c) { return std::max({c.r, c.g, c.b}) < 60; }
 // Bright steel, a little below white: the level's colour grade may tint it.
 bool blade_steel(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
 
-class Screenshot : public ::testing::TestWithParam<GlApi> {
+class Screenshot : public testing::GlSurfaceTest<GlApi> {
  protected:
   static constexpr glm::ivec2 kSize{1280, 720};
 
-  // The suite holds SDL's video open, as a game does for its whole run: one display connection,
-  // not one per picture (an X server may refuse a connection made as the last one closes).
-  static void SetUpTestSuite() {
-    // No display needed: offscreen over EGL unless the caller chose a driver (x11 under Xvfb).
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }
-  static void TearDownTestSuite() {
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
-  }
-
   void SetUp() override {
-    render::GraphicsOptions options;
-    options.title = "Horde screenshot";
-    options.width = kSize.x;
-    options.height = kSize.y;
-    options.api = GetParam();
-    options.vsync = false;
     std::string error;
-    context_ = GraphicsContext::open(options, &error);
-    if (!context_) {
-      options.api = GetParam() == GlApi::es ? GlApi::desktop_core : GlApi::es;
+    if (!open_surface("Horde screenshot", kSize, GetParam(), error)) {
       std::string other_error;
-      const bool other = GraphicsContext::open(options, &other_error) != nullptr;
-      if (!other) GTEST_SKIP() << "no GL context can be made here: " << error << "; " << other_error;
+      const GlApi other = GetParam() == GlApi::es ? GlApi::desktop_core : GlApi::es;
+      if (!open_surface("Horde screenshot", kSize, other, other_error))
+        GTEST_SKIP() << "no GL context can be made here: " << error << "; " << other_error;
       FAIL() << "the other GL flavour opens but this one does not: " << error;
     }
-    testing::pin_gl_driver();
-    renderer_ = std::make_unique<Renderer>(*context_);
-    ui_ = std::make_unique<UiDrawer>(*context_);
     session_ = std::make_unique<testing::PlaySession>(HORDE_CONTENT_DIR);
     renderer_->set_quality(&session_->runtime.quality());
   }
@@ -188,10 +166,6 @@ class Screenshot : public ::testing::TestWithParam<GlApi> {
     return scene().spawn(session_->obj("ZombieWalker"), at, look_rotation(Vec3(0, 0, -1)));
   }
 
-  static inline bool video_ = false;
-  std::unique_ptr<GraphicsContext> context_;
-  std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<UiDrawer> ui_;
   std::unique_ptr<testing::PlaySession> session_;
   ui::UiFrame last_ui_;
 };

@@ -20,7 +20,7 @@
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
-#include "support/GlDriver.h"
+#include "support/GlSurface.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -53,29 +53,12 @@ struct Picture {
 bool gold(int r, int g, int b) { return r > 200 && g > 160 && g < 235 && b < 110; }
 bool white(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
 
-class SummaryScreenshot : public ::testing::TestWithParam<GlApi> {
+class SummaryScreenshot : public testing::GlSurfaceTest<GlApi> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }
-  static void TearDownTestSuite() {
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
-  }
   void SetUp() override {
-    render::GraphicsOptions options;
-    options.title = "Horde summary screenshot";
-    options.width = kPhone.x;
-    options.height = kPhone.y;
-    options.api = GetParam();
-    options.vsync = false;
     std::string error;
-    context_ = GraphicsContext::open(options, &error);
-    if (!context_) GTEST_SKIP() << "no GL context of this flavour here: " << error;
-    testing::pin_gl_driver();
-    renderer_ = std::make_unique<render::Renderer>(*context_);
-    ui_ = std::make_unique<ui::UiDrawer>(*context_);
+    if (!open_surface("Horde summary screenshot", kPhone, GetParam(), error))
+      GTEST_SKIP() << "no GL context of this flavour here: " << error;
   }
   void TearDown() override {
     session_.reset();
@@ -104,13 +87,8 @@ class SummaryScreenshot : public ::testing::TestWithParam<GlApi> {
     return ui::UiDrawer::place(r.x, r.y, r.width, r.height, r.anchor_x, r.anchor_y, size);
   }
 
-  static bool video_;
-  std::unique_ptr<GraphicsContext> context_;
-  std::unique_ptr<render::Renderer> renderer_;
-  std::unique_ptr<ui::UiDrawer> ui_;
   std::unique_ptr<testing::PlaySession> session_;
 };
-bool SummaryScreenshot::video_ = false;
 
 // A short first run: a few shots at the boss across the arena (hits) and into the sky (misses),
 // then five hits on the player end it. The first run of a level sets its records.

@@ -97,6 +97,10 @@ float hash01(int x, int z, int seed) {
 }
 
 float value_noise(float x, float z, int seed) {
+  // A lattice cell past the int range (a scene's huge scale, or NaN) has no meaning at float
+  // precision anyway; taking cell 0 keeps the conversion below defined.
+  if (!(std::fabs(x) < 1e9f)) x = 0.0f;
+  if (!(std::fabs(z) < 1e9f)) z = 0.0f;
   const int ix = static_cast<int>(std::floor(x)), iz = static_cast<int>(std::floor(z));
   const float fx = x - static_cast<float>(ix), fz = z - static_cast<float>(iz);
   const float sx = fx * fx * (3.0f - 2.0f * fx), sz = fz * fz * (3.0f - 2.0f * fz);

@@ -44,12 +44,12 @@ click_at "$SCOREBOARD_AT"
 wait_dump '.awaiting == "scoreboard"' "the scoreboard waiting for a key" >/dev/null
 xdotool key g
 wait_dump '.screen == "controls" and (.awaiting | not)' "G taken in or refused" >/dev/null
-import -window root "$out/controls-refused.png"
+screenshot "$out/controls-refused.png"
 click_at "$SCOREBOARD_AT"
 wait_dump '.awaiting == "scoreboard"' "the scoreboard waiting for a key again" >/dev/null
 xdotool key t
 wait_settings '.keys.scoreboard == "t"' "T saved for the scoreboard"
-import -window root "$out/controls-rebound.png"
+screenshot "$out/controls-rebound.png"
 xdotool key Escape
 wait_dump '.screen == "settings"' "back on the settings page" >/dev/null
 xdotool key Escape
@@ -57,7 +57,7 @@ wait_dump '.scene == 0 and (.screen | not)' "back at the main menu" >/dev/null
 click_at "$START_AT"
 wait_dump '.scene == 1 and (.pointerVisible | not)' "the first level, pointer captured" >/dev/null
 wait_settings '.hintShown == true' "the hint remembered as shown"
-import -window root "$out/hint.png"
+screenshot "$out/hint.png"
 kill -TERM $game_pid
 wait $game_pid || true
 trap - EXIT
@@ -66,7 +66,7 @@ trap - EXIT
 start_game "$horde" "$out" --scene 1
 wait_for_window Horde
 wait_dump '.scene == 1 and (.pointerVisible | not)' "the first level again" >/dev/null
-import -window root "$out/no-hint.png"
+screenshot "$out/no-hint.png"
 board='([.objects[] | select(.name == "Scoreboard") | .active][0])'
 xdotool keydown Tab
 dump_now >"$out/tab-held.json"

@@ -13,6 +13,7 @@
 #   dump_now                         F9, then the dump it wrote (one JSON line) on stdout
 #   wait_dump JQ_FILTER [WHAT]       dumps until JQ_FILTER is true of one; that dump on stdout
 #   obj NAME                         a jq snippet: the dumped object named NAME
+#   screenshot FILE                  the screen as a PNG, once the state last awaited is on it
 #
 # HORDE_TEST_WAIT bounds each wait, in seconds (default 240). A wait that runs out, or a game
 # that exits meanwhile, ends the script with a line naming what was awaited. Call dump_now and
@@ -100,3 +101,10 @@ wait_dump() {
 }
 
 obj() { printf '(.objects[] | select(.name == "%s"))' "$1"; }
+
+# A dump asked for now is written in a later frame than the one that showed the state last
+# awaited, so by then that frame has been drawn and presented: the picture holds it.
+screenshot() {
+  dump_now >/dev/null || exit 1
+  import -window root "$1"
+}

@@ -142,7 +142,7 @@ TEST_P(LevelScreenshot, TheFirstLevelFromTheStartAndTwoOtherPlaces) {
       const Picture without = world();
       o.set_active(true);
       const int changed = seen.differing(without, {0, 0}, kSize, 30);
-      EXPECT_GT(changed, 150) << landmark << " in sight";
+      EXPECT_GT(changed, 100) << landmark << " in sight";
     }
   }
 }

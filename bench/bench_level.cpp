@@ -120,25 +120,39 @@ LevelPlan plan_of(const json& scene) {
   throw bench::Failure("the first level has no kontrol");
 }
 
+// Whether an object tree holds a screen (whose buttons bind to its behaviours) or a nested include.
+bool holds_screen_or_include(const json& objects) {
+  for (const auto& o : objects) {
+    if (o.contains("include")) return true;
+    if (o.contains("components"))
+      for (const auto& c : o["components"])
+        if (c.value("type", "") == "Canvas") return true;
+    if (o.contains("children") && holds_screen_or_include(o["children"])) return true;
+  }
+  return false;
+}
+
 /// The first level with every behaviour stripped and a bare walker on each zombie template,
 /// written beside `level` so that its includes and clip files resolve as the level's own do.
 std::filesystem::path write_world_only(const std::filesystem::path& level, const LevelPlan& plan) {
   json scene = read_json(level);
-  // An included file holding the templates is written in place (with its clips), so their
-  // behaviours strip too; other includes stay, and keep their behaviours as the level holds them.
+  // An included file holding the templates, or a placed piece of the level (the boss, a box: no
+  // screen, no include of its own), is written in place with its clips, so its behaviours strip
+  // too; the rig and the screens stay included, keeping their behaviours as the level holds them.
   for (json& entry : scene["objects"]) {
     if (!entry.is_object() || !entry.contains("include")) continue;
     json included = read_json(level.parent_path() / entry["include"].get<std::string>());
     json holder = json::array({included["object"]});
     if (std::none_of(plan.templates.begin(), plan.templates.end(),
-                     [&](const std::string& name) { return find_object(holder, name) != nullptr; }))
+                     [&](const std::string& name) { return find_object(holder, name) != nullptr; }) &&
+        holds_screen_or_include(holder))
       continue;
     if (included.contains("clips"))
       for (auto& [name, clip] : included["clips"].items())
         if (!scene["clips"].contains(name)) scene["clips"][name] = clip;
     json object = std::move(included["object"]);
     for (auto& [key, value] : entry.items())
-      if (key != "include") object[key] = value;
+      if (key != "include" && key != "fields") object[key] = value;  // the fields go with the behaviours
     entry = std::move(object);
   }
   strip_behaviours(scene["objects"]);

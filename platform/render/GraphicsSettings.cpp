@@ -143,7 +143,9 @@ void Terrain::generate() {
       // Four octaves of value noise, ridged a little so hills have crests.
       float h = 0.0f, amplitude = 0.55f, frequency = 1.0f / 40.0f;
       for (int octave = 0; octave < 4; ++octave) {
-        h += amplitude * value_noise(x * frequency, z * frequency, seed + octave * 17);
+        // Wrapped, not overflowed: any seed a scene gives is a seed.
+        const int octave_seed = static_cast<int>(static_cast<std::uint32_t>(seed) + 17u * static_cast<std::uint32_t>(octave));
+        h += amplitude * value_noise(x * frequency, z * frequency, octave_seed);
         amplitude *= 0.45f;
         frequency *= 2.1f;
       }

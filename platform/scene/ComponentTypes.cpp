@@ -66,6 +66,9 @@ void load_triangles(Collider& c, FieldIn& in) {
 // A collider's extent, in units. Past it Bullet loses precision and a static one trips Recast
 // while baking; the bake's own grid budget bounds the level as a whole.
 constexpr float kMaxColliderExtent = 1000.0f;
+// Twenty times the levels' hills: past this the noise lattice and the float positions of the
+// terrain's vertices lose their meaning.
+constexpr float kMaxTerrainExtent = 6000.0f;
 // Height-field samples per side: 1024 x 1024 floats is 4 MB, and the product fits an int.
 constexpr int kMaxHeightFieldSide = 1024;
 
@@ -620,7 +623,7 @@ void PostProcessVolume::describe(ComponentBuilder<PostProcessVolume>& c) {
 }
 
 void Terrain::describe(ComponentBuilder<Terrain>& c) {
-  c.field("size", &Terrain::size).rule(non_negative_components());
+  c.field("size", &Terrain::size).rule(non_negative_components()).rule(each_at_most(kMaxTerrainExtent, "m"));
   c.field("resolution", &Terrain::resolution).rule(in_range(17, 513));
   c.field("seed", &Terrain::seed);
   c.field("flatBox", &Terrain::flat_box);

@@ -277,7 +277,11 @@ class Loader {
     for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"}) {
       if (const auto* v = r.raw(key)) overrides.emplace_back(key, v);
     }
+    const nlohmann::json* field_overrides = r.raw("fields");
     r.finish();
+    if (field_overrides && !field_overrides->is_object()) {
+      r.fail("fields", "expected an object of behaviour classes, each with its field values");
+    }
     if (scope.chain.size() > kMaxIncludeDepth) {
       r.fail("include", "includes nest more than " + std::to_string(kMaxIncludeDepth) + " files deep");
     }
@@ -309,7 +313,32 @@ class Loader {
     // Moved, not copied: an included mesh can be most of the scene's 8 MiB of text.
     nlohmann::json& merged = included_.emplace_back(std::move(root["object"]));
     for (const auto& [key, value] : overrides) merged[key] = *value;
+    if (field_overrides) override_fields(merged, *field_overrides, r);
     build_object(merged, parent, inner, depth);
+  }
+
+  // {"fields": {CLASS: {FIELD: VALUE}}} of an include entry: the values replace (or add to) the
+  // fields of the included object's first behaviour of that class, so one file serves levels
+  // that give it different values (a boss's health). The values are checked as the file's own.
+  static void override_fields(nlohmann::json& object, const nlohmann::json& by_class, const JsonReader& entry) {
+    for (auto it = by_class.begin(); it != by_class.end(); ++it) {
+      const std::string key = "fields." + it.key();
+      if (!it.value().is_object()) entry.fail(key, "expected an object of field values");
+      nlohmann::json* target = nullptr;
+      if (auto b = object.find("behaviours"); b != object.end() && b->is_array()) {
+        for (auto& behaviour : *b) {
+          if (behaviour.is_object() && behaviour.value("class", nlohmann::json()) == it.key()) {
+            target = &behaviour;
+            break;
+          }
+        }
+      }
+      if (!target) entry.fail(key, "the included object has no behaviour of class '" + it.key() + "'");
+      nlohmann::json& fields = (*target)["fields"];
+      if (fields.is_null()) fields = nlohmann::json::object();
+      if (!fields.is_object()) continue;  // refused as the included file's own fault
+      for (auto f = it.value().begin(); f != it.value().end(); ++f) fields[f.key()] = f.value();
+    }
   }
 
   // Fields in their declared order (a later field may read an earlier one), then the rules

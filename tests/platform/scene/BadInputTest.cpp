@@ -356,6 +356,8 @@ std::vector<BadInput> cases() {
        {"scene.json", "object 'Hills16'", "more than 16 terrains"}},
       {"terrain-samples", one(many(5, "Hills", R"({"type": "Terrain", "resolution": 513})")),
        {"scene.json", "object 'Hills4'", "1052676 samples"}},
+      {"terrain-size", one(R"({"name": "Hills", "components": [{"type": "Terrain", "size": [1e30, 28, 300]}]})"),
+       {"scene.json", "object 'Hills'", "(Terrain).size", "each at most 6000 m"}},
 
       // Text echoed from the file is escaped and cut; NUL never reaches a name, a tag or a path.
       {"control-characters",

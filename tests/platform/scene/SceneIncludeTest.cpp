@@ -52,6 +52,32 @@ TEST(SceneInclude, IncludedObjectTakesTheEntrysKeysAndJoinsTheScene) {
   EXPECT_EQ(behaviour_on(*rt, "Gun").value, 7);
 }
 
+// One file placed twice with different values: the entry's fields replace those of the included
+// object's first behaviour of each class named, and leave the rest as the file gives them.
+TEST(SceneInclude, EntryFieldsReplaceTheIncludedBehavioursValues) {
+  const TempDir dir;
+  dir.write("crate.json", R"({"object": {"name": "Crate", "behaviours": [
+      {"class": "CoreProbe", "fields": {"value": 3, "label": "crate"}},
+      {"class": "CoreProbe", "fields": {"value": 4}}]}})");
+  dir.write("bare.json", R"({"object": {"name": "Bare", "behaviours": [{"class": "CoreProbe"}]}})");
+  const auto scene = dir.write("scene.json", R"({"objects": [
+      {"include": "crate.json", "name": "Plain"},
+      {"include": "crate.json", "name": "Heavy", "fields": {"CoreProbe": {"value": 30, "other": "Plain"}}},
+      {"include": "bare.json", "fields": {"CoreProbe": {"label": "given"}}}]})");
+  auto rt = make_runtime();
+  rt->open_scene_file(scene, 1);
+
+  EXPECT_EQ(behaviour_on(*rt, "Plain").value, 3);
+  const auto& heavy = rt->scene()->find_by_name("Heavy")->behaviours();
+  ASSERT_EQ(heavy.size(), 2u);
+  const auto& first = static_cast<const CoreProbe&>(*heavy[0]);
+  EXPECT_EQ(first.value, 30);
+  EXPECT_EQ(first.label, "crate");
+  EXPECT_EQ(first.other.try_get(), rt->scene()->find_by_name("Plain").try_get());
+  EXPECT_EQ(static_cast<const CoreProbe&>(*heavy[1]).value, 4);  // only the first of its class
+  EXPECT_EQ(behaviour_on(*rt, "Bare").label, "given");
+}
+
 TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
   struct Case {
     const char* name;
@@ -61,6 +87,7 @@ TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
   };
   const std::string rig_bad_field =
       R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe", "fields": {"value": "x"}}]}})";
+  const std::string rig_probe = R"({"object": {"name": "Rig", "behaviours": [{"class": "CoreProbe"}]}})";
   const Case cases[] = {
       {"missing",
        {},
@@ -109,6 +136,26 @@ TEST(SceneInclude, FaultsNameTheIncludingAndTheIncludedFile) {
        R"({"include": "a.json"})",
        {"b.json (included by ", "a.json (included by ", "'a.json' would include itself"}},
       {"scene-itself", {}, R"({"include": "scene.json"})", {"scene.json", "'scene.json' would include itself"}},
+      {"fields-not-object",
+       {{"rig.json", rig_probe}},
+       R"({"include": "rig.json", "name": "R", "fields": [1]})",
+       {"scene.json", "object 'R'", "field 'fields'", "expected an object of behaviour classes"}},
+      {"fields-class-not-object",
+       {{"rig.json", rig_probe}},
+       R"({"include": "rig.json", "name": "R", "fields": {"CoreProbe": 5}})",
+       {"scene.json", "object 'R'", "field 'fields.CoreProbe'", "expected an object of field values"}},
+      {"fields-class-absent",
+       {{"rig.json", rig_probe}},
+       R"({"include": "rig.json", "name": "R", "fields": {"CoreLink": {"value": 1}}})",
+       {"scene.json", "object 'R'", "field 'fields.CoreLink'", "no behaviour of class 'CoreLink'"}},
+      {"fields-bad-value",
+       {{"rig.json", rig_probe}},
+       R"({"include": "rig.json", "name": "R", "fields": {"CoreProbe": {"value": "x"}}})",
+       {"rig.json (included by ", "scene.json, object 'R')", "field 'CoreProbe.value'"}},
+      {"fields-unknown",
+       {{"rig.json", rig_probe}},
+       R"({"include": "rig.json", "name": "R", "fields": {"CoreProbe": {"ghost": 1}}})",
+       {"rig.json (included by ", "class 'CoreProbe' has no field 'ghost'"}},
   };
   auto rt = open_fixture("lifecycle.json");
   Scene* running = rt->scene();

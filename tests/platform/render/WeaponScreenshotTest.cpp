@@ -80,9 +80,10 @@ bool alien_glow(Rgb c) { return (c.b > c.g + 40 && c.r > c.g + 20) || (c.g > c.r
 bool laser_blue(Rgb c) { return c.b > c.r + 70 && c.b > c.g + 20; }
 bool gun_black(Rgb c) { return std::max({c.r, c.g, c.b}) < 60; }
 bool blade_steel(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
-// The second level's grade pales every colour: the sand frame and the club's wood read there.
-bool sand(Rgb c) { return c.r > 120 && c.r > c.b + 40 && c.g > c.b + 20; }
-bool club_wood(Rgb c) { return c.r > 70 && c.r > c.b + 35 && c.r > c.g + 12; }
+// The submachine gun's sand frame and the club's wood, lit: more saturated than the second
+// level's sandstone and timber.
+bool sand(Rgb c) { return c.r > 180 && c.r > c.b + 90 && c.g > c.b + 50; }
+bool club_wood(Rgb c) { return c.r > 150 && c.r > c.b + 100 && c.r > c.g + 45; }
 
 enum class Start {
   shot,    // a tap of the left button

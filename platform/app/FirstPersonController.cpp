@@ -8,6 +8,7 @@
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/SceneObject.h"
+#include "scene/Footsteps.h"
 #include "scene/RunningScene.h"
 
 namespace horde {
@@ -85,13 +86,31 @@ void FirstPersonController::update(RunningScene& scene, const Input& input, glm:
   const Vec3 right = glm::cross(kWorldUp, forward);
   const Vec3 wish = (forward * wish_axes.y + right * wish_axes.x) * tuning_.walk_speed;
 
-  if (grounded_ && jump) {
+  const bool was_grounded = grounded_;
+  const bool jumped = grounded_ && jump;
+  if (jumped) {
     vertical_speed_ = tuning_.jump_speed;
     grounded_ = false;
   }
   // Falling out of the world must not grow without bound.
   vertical_speed_ = std::max(vertical_speed_ - tuning_.gravity * dt, -kTerminalSpeed);
   sweep_move(scene, *player, *capsule, wish * dt, vertical_speed_ * dt);
+  tell_feet(*player, was_grounded, jumped);
+}
+
+void FirstPersonController::tell_feet(SceneObject& player, bool was_grounded, bool jumped) {
+  const float y = player.position().y;
+  Footsteps* feet = player.find<Footsteps>();
+  if (was_grounded && !grounded_) {
+    air_top_ = y;
+    if (feet) feet->left_ground(jumped);
+  } else if (!grounded_) {
+    // Where a flight began before the controller saw it (a player placed in the air) counts too.
+    air_top_ = std::max(air_top_.value_or(y), y);
+  } else if (!was_grounded) {
+    if (feet) feet->landed(air_top_.value_or(y) - y);
+    air_top_.reset();
+  }
 }
 
 Vec3 FirstPersonController::walk(RunningScene& scene, SceneObject& body, Vec3 displacement) {
@@ -112,7 +131,9 @@ Vec3 FirstPersonController::walk(RunningScene& scene, SceneObject& body, Vec3 di
   }
   // From here on gravity pulls the player each frame, as it does once keys have walked it.
   engaged_ = true;
+  const bool was_grounded = grounded_;
   sweep_move(scene, body, *capsule, across, 0.0f);
+  tell_feet(body, was_grounded, false);
   return body.position() - before;
 }
 

@@ -6,12 +6,15 @@
 // props, other bodies and closed doors stop it and it slides along them; a deactivated door
 // is out of the physics world and lets it pass. The look delta turns the player about the
 // vertical and pitches its camera (the Camera in its subtree), clamped short of straight up and
-// down.
+// down. It tells the player's Footsteps (scene/Footsteps.h) when it leaves the ground, by a jump
+// or off an edge, and when it lands, with the height fallen from the top of the flight.
 //
 // It stays out of the way until the first frame of a scene that brings a walking key, Space, a
 // stick's walk or a look delta: until then the player stays where the scene or a script placed it, so runs
 // that never walk are unchanged. It does nothing at time scale 0, and nothing while a screen
 // with buttons is up (the pointer is free then).
+
+#include <optional>
 
 #include "platform/Math.h"
 
@@ -61,11 +64,15 @@ class FirstPersonController {
   /// step climbed and the ground found; updates the player's grounding.
   void sweep_move(RunningScene& scene, SceneObject& player, Collider& capsule, Vec3 across, float vertical);
 
+  /// Tells the player's Footsteps (if it has one) that it left the ground or landed.
+  void tell_feet(SceneObject& player, bool was_grounded, bool jumped);
+
   FirstPersonTuning tuning_;
   bool engaged_ = false;
   bool grounded_ = false;
   float vertical_speed_ = 0.0f;
   float ground_height_ = 0.0f;  // where the last flat ground touched the player's foot
+  std::optional<float> air_top_;  // the highest the player has been since it left the ground
 };
 
 }  // namespace horde

@@ -66,14 +66,14 @@ float SoundSource::clip_length() const {
   return clip ? (clip == &clip_->clip ? clip_->length : clip->duration()) : 0.0f;
 }
 
-void SoundSource::play() {
+void SoundSource::play(float level) {
   ++play_count_;
   playing_ = true;
   elapsed_ = 0.0f;
   audio::AudioDevice& out = SceneHooks::of(object().scene()).audio();
   if (voice_ != audio::kNoVoice) out.stop(voice_);
   const audio::Clip* clip = voice_clip();
-  voice_ = clip ? out.play(*clip, loop, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
+  voice_ = clip ? out.play(*clip, loop, volume * std::clamp(level, 0.0f, 1.0f), clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects)
                 : audio::kNoVoice;
   place();
   SceneHooks::of(object().scene()).sound_played(*this);

@@ -27,6 +27,8 @@
 #include "platform/Ui.h"
 #include "scene/ComponentRegistry.h"
 #include "scene/Feedback.h"
+#include "scene/Footsteps.h"
+#include "scene/ImpactSound.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
@@ -88,6 +90,7 @@ void Collider::describe(ComponentBuilder<Collider>& c) {
   c.field("trigger", &Collider::is_trigger).dumped();
   c.field("layer", &Collider::layer).rule(in_range(0, 31)).dumped();
   c.field("navigationStatic", &Collider::navigation_static);
+  c.field("surface", &Collider::surface);
   c.field("vertices", &Collider::vertices);
   c.custom("triangles", {"list of vertex indices, three per triangle", load_triangles,
                          [](Collider& d, const Collider& s) { d.indices = s.indices; }});
@@ -703,6 +706,72 @@ void Feedback::describe(ComponentBuilder<Feedback>& c) {
   });
 }
 
+// Footsteps -----------------------------------------------------------------------------------
+
+namespace {
+
+// An object of `owner`'s subtree that carries a sound source, by name.
+void check_sound_holder(const SceneObject& owner, const std::string& name, FieldIn& in) {
+  if (name.empty()) return;
+  SceneObject* holder = const_cast<SceneObject&>(owner).find_in_subtree(name);
+  if (!holder) in.fail("no object named '" + name + "' in the subtree of '" + owner.name() + "'");
+  if (!holder->find<SoundSource>()) in.fail("object '" + name + "' has no SoundSource");
+}
+
+CustomField<Footsteps> sound_holder(std::string Footsteps::*member) {
+  CustomField<Footsteps> f{"name of an object of this subtree with a SoundSource",
+                           [member](Footsteps& s, FieldIn& in) {
+                             detail::load(in, s.*member);
+                             check_sound_holder(s.object(), s.*member, in);
+                           },
+                           [member](Footsteps& d, const Footsteps& s) { d.*member = s.*member; },
+                           [member](const Footsteps& s, FieldOut& out) { detail::dump(out, s.*member); }};
+  f.after_objects = true;
+  return f;
+}
+
+}  // namespace
+
+void Footsteps::describe(ComponentBuilder<Footsteps>& c) {
+  c.field("stride", &Footsteps::stride).rule(between(0.2f, 20.0f));
+  c.field("surfaces", &Footsteps::surfaces);
+  CustomField<Footsteps> sounds{"list of names of objects of this subtree with SoundSources, one per surface",
+                                [](Footsteps& s, FieldIn& in) {
+                                  detail::Codec<std::vector<std::string>>::load(in, s.sounds);
+                                  if (s.sounds.size() > kMaxSurfaces)
+                                    in.fail("more than " + std::to_string(kMaxSurfaces) + " surfaces");
+                                  if (s.sounds.size() != s.surfaces.size())
+                                    in.fail("needs one name for each of the " + std::to_string(s.surfaces.size()) +
+                                            " surfaces");
+                                  for (const std::string& name : s.sounds) {
+                                    if (name.empty()) in.fail("an empty name");
+                                    check_sound_holder(s.object(), name, in);
+                                  }
+                                },
+                                [](Footsteps& d, const Footsteps& s) { d.sounds = s.sounds; },
+                                [](const Footsteps& s, FieldOut& out) { detail::Codec<std::vector<std::string>>::dump(out, s.sounds); }};
+  sounds.after_objects = true;
+  c.custom("sounds", sounds);
+  c.custom("jump", sound_holder(&Footsteps::jump));
+  c.custom("land", sound_holder(&Footsteps::land));
+  c.field("minFall", &Footsteps::min_fall).rule(between(0.0f, 100.0f));
+  c.field("hardFall", &Footsteps::hard_fall).rule(between(0.0f, 100.0f));
+  c.field("variation", &Footsteps::variation).rule(between(0.0f, 1.0f));
+  c.state("steps", &Footsteps::steps_);
+  c.state("jumps", &Footsteps::jumps_);
+  c.state("landings", &Footsteps::landings_);
+  c.state("lastLanding", &Footsteps::last_landing_);
+  c.state("surface", &Footsteps::last_surface_);
+}
+
+void ImpactSound::describe(ComponentBuilder<ImpactSound>& c) {
+  c.field("source", &ImpactSound::source).rule(in_range(0, 63));
+  c.field("minSpeed", &ImpactSound::min_speed).rule(between(0.0f, 1000.0f));
+  c.field("fullSpeed", &ImpactSound::full_speed).rule(between(0.0f, 1000.0f));
+  c.state("impacts", &ImpactSound::impacts_);
+  c.state("lastLevel", &ImpactSound::last_level_);
+}
+
 // The registry ---------------------------------------------------------------------------------
 
 ComponentRegistry::ComponentRegistry() {
@@ -720,6 +789,8 @@ ComponentRegistry::ComponentRegistry() {
   add<Dropdown>();
   add<Slider>();
   add<Feedback>();
+  add<Footsteps>();
+  add<ImpactSound>();
   add<PostProcessProfile>();
   add<PostProcessVolume>();
   add<Terrain>();

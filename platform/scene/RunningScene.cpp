@@ -16,6 +16,7 @@
 #include "platform/SceneWatcher.h"
 #include "platform/SceneObject.h"
 #include "scene/Feedback.h"
+#include "scene/ImpactSound.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
@@ -330,6 +331,9 @@ void RunningScene::attach_feedback(Feedback& feedback) {
 void RunningScene::detach_feedback(Feedback& feedback) { std::erase(feedbacks_, &feedback); }
 
 void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
+  // Knocks are heard before the behaviours act: a grenade's bounce comes before its blast.
+  if (auto* s = a.find<ImpactSound>()) s->collided();
+  if (auto* s = b.find<ImpactSound>()) s->collided();
   tell(a, a.behaviours_, b, &Behaviour::on_collision_begin);
   tell(b, b.behaviours_, a, &Behaviour::on_collision_begin);
 }

@@ -34,7 +34,10 @@ class SoundSource : public Component {
   float pitch_spread = 0.0f;
 
   /// Plays the clip from its beginning.
-  void play();
+  void play() { play(1.0f); }
+  /// The same, this once at `level` (0..1) times `volume`: a landing after a short fall, a
+  /// footstep a little softer than the last.
+  void play(float level);
   void stop();
   bool is_playing() const { return playing_; }
   /// Plays so far.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,8 @@ class Collider : public Component {
   int layer = 0;
   /// Whether the navigation bake treats this collider as level geometry (static colliders only).
   bool navigation_static = true;
+  /// What walking on it sounds like ("wood", "stone"): Footsteps picks its step sounds by it.
+  std::string surface;
 
   /// The object that rays and contacts report for this collider (see the rule above).
   SceneObject& hit_object() const;

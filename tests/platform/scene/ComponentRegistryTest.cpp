@@ -83,7 +83,7 @@ TEST(ComponentRegistry, DumpsListFieldsInDeclaredOrder) {
 constexpr const char* kEveryType = R"({"clips": {"beep": {"layers": [{"duration": 0.1}]}}, "objects": [
   {"name": "Shelf", "active": false, "children": [{"name": "Template", "children": [{"name": "Arm"}], "components": [
     {"type": "Collider", "shape": "sphere", "center": [0, 1, 0], "size": [2, 3, 4], "radius": 0.7, "height": 3,
-     "trigger": true, "layer": 5, "navigationStatic": false},
+     "trigger": true, "layer": 5, "navigationStatic": false, "surface": "wood"},
     {"type": "RigidBody", "mass": 3, "drag": 0.2, "angularDrag": 0.3, "useGravity": false, "kinematic": true,
      "velocity": [1, 2, 3]},
     {"type": "NavigationAgent", "speed": 5, "radius": 0.4, "height": 1.5, "acceleration": 4},
@@ -105,6 +105,9 @@ constexpr const char* kEveryType = R"({"clips": {"beep": {"layers": [{"duration"
      "target": {"object": "Template", "class": "CoreProbe", "field": "value"}},
     {"type": "Feedback", "targetHealth": ["hp"], "playerHealth": "hp", "healthTag": "Hero", "hurtTag": "Foe",
      "lowHealth": 25, "heartbeatPeriod": 1, "kickDegrees": 2, "kickTime": 0.05},
+    {"type": "Footsteps", "stride": 1.2, "surfaces": ["wood"], "sounds": ["Template"], "jump": "Template",
+     "land": "Template", "minFall": 0.5, "hardFall": 2, "variation": 0.1},
+    {"type": "ImpactSound", "source": 0, "minSpeed": 2, "fullSpeed": 5},
     {"type": "PostProcessProfile", "exposure": 0.5, "contrast": 1.2, "saturation": 0.5, "tint": [1, 0.9, 0.8], "vignette": 0.3},
     {"type": "PostProcessVolume", "global": false, "size": [4, 4, 4], "priority": 2, "sharedProfile": "Template",
      "profile": "Template"},

@@ -396,7 +396,7 @@ void Game::draw(float real_dt) {
     // The two UIs number their controls apart; the top bit keeps the screens' ids from the scene's.
     sounds->hovered(outcome.hovered ? (outcome.hovered | (1ull << 63)) : scene_hovered);
     // The scene's own buttons click through Button::click; the screens over it click here.
-    if (outcome.pressed) sounds->clicked();
+    if (outcome.pressed) sounds->clicked(false);
   }
   write_screen_layout();
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.

@@ -769,8 +769,8 @@ void Footsteps::describe(ComponentBuilder<Footsteps>& c) {
 void InterfaceSounds::describe(ComponentBuilder<InterfaceSounds>& c) {
   c.custom("hover", sound_holder(&InterfaceSounds::hover));
   c.custom("click", sound_holder(&InterfaceSounds::click));
-  c.state("hovers", &InterfaceSounds::hovers_);
-  c.state("clicks", &InterfaceSounds::clicks_);
+  // No counts in the dump: the pointer's hovers and the runtime screens' presses are not in a
+  // replay, and a replay's dump must be the window's.
 }
 
 void ImpactSound::describe(ComponentBuilder<ImpactSound>& c) {

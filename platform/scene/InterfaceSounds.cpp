@@ -30,9 +30,14 @@ void InterfaceSounds::hovered(std::uint64_t control) {
   if (SoundSource* s = source_named(object(), hover)) s->play_unrecorded();
 }
 
-void InterfaceSounds::clicked() {
+void InterfaceSounds::clicked(bool recorded) {
   ++clicks_;
-  if (SoundSource* s = source_named(object(), click)) s->play();
+  SoundSource* s = source_named(object(), click);
+  if (!s) return;
+  if (recorded)
+    s->play();
+  else
+    s->play_unrecorded();
 }
 
 }  // namespace horde

@@ -188,12 +188,13 @@ int run(int argc, char** argv) {
   in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
   int peak = 0;
   long long full_scale = 0;
+  std::size_t first_full = 0;
   double sum = 0.0;
-  for (const std::int16_t v : samples) {
-    const int a = std::abs(static_cast<int>(v));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const int a = std::abs(static_cast<int>(samples[i]));
     peak = std::max(peak, a);
-    full_scale += a >= 32767;
-    sum += static_cast<double>(v) * v;
+    if (a >= 32767 && full_scale++ == 0) first_full = i / 2;
+    sum += static_cast<double>(samples[i]) * samples[i];
   }
   const double mean = samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
   // Energy in the mix while a play sounded: its first quarter second (its length when shorter).
@@ -222,6 +223,15 @@ int run(int argc, char** argv) {
     if (!heard.count(clip)) std::printf(" %s", clip.c_str());
   }
   std::printf("\nsilent plays: %d\n", silent);
+  if (full_scale > 0) {
+    // What was sounding when it first did: the sounds to balance.
+    std::printf("full scale first at %.2f s, sounding:", static_cast<double>(first_full) / audio::kSampleRate);
+    for (const Play& p : plays) {
+      if (p.at <= first_full && first_full < p.at + static_cast<std::size_t>(p.length * audio::kSampleRate))
+        std::printf(" %s", p.clip.c_str());
+    }
+    std::printf("\n");
+  }
   if (full_scale > 0) throw bench::Failure("the mix reached full scale " + std::to_string(full_scale) + " times");
   if (silent > 0) throw bench::Failure(std::to_string(silent) + " plays were not in the mix");
   return 0;

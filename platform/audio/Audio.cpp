@@ -27,6 +27,7 @@ const audio::Clip& SoundClip::pitched(float semitones) const {
   auto& slot = pitched_[semitones];
   if (slot) return *slot;
   const double ratio = std::exp2(static_cast<double>(semitones) / 12.0);
+  const audio::Clip& clip = samples();
   auto out = std::make_unique<audio::Clip>();
   out->channels = clip.channels;
   out->loop = clip.loop;
@@ -57,13 +58,15 @@ float SoundSource::pitch_semitones() const {
 const audio::Clip* SoundSource::voice_clip() const {
   if (!clip_) return nullptr;
   const float semitones = pitch_semitones();
-  if (semitones == 0.0f) return &clip_->clip;
+  if (semitones == 0.0f) return &clip_->samples();
   return &clip_->pitched(semitones);
 }
 
 float SoundSource::clip_length() const {
-  const audio::Clip* clip = voice_clip();
-  return clip ? (clip == &clip_->clip ? clip_->length : clip->duration()) : 0.0f;
+  if (!clip_) return 0.0f;
+  // The unshifted length is known before the samples are made: asking for it never waits.
+  if (pitch_semitones() == 0.0f) return clip_->length;
+  return clip_->pitched(pitch_semitones()).duration();
 }
 
 void SoundSource::play(float level) {

@@ -7,8 +7,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
 
 namespace horde::audio {
 
@@ -48,6 +53,68 @@ class SilentDevice final : public AudioDevice {
 // ---------------------------------------------------------------------------------------------
 // SDL2_mixer.
 
+// The mixer library is opened when a device is first wanted, not at program start: it brings
+// in the decoders of every music format it knows and their own libraries (some forty), whose
+// loading and symbol binding were a quarter of a headless run's start, and a run with no
+// device never uses them. The browser build links it in whole.
+struct MixerCalls {
+  decltype(&Mix_OpenAudioDevice) open_audio_device;
+  decltype(&Mix_CloseAudio) close_audio;
+  decltype(&Mix_AllocateChannels) allocate_channels;
+  decltype(&Mix_QuickLoad_RAW) quick_load_raw;
+  decltype(&Mix_FreeChunk) free_chunk;
+  decltype(&Mix_PlayChannel) play_channel;
+  decltype(&Mix_HaltChannel) halt_channel;
+  decltype(&Mix_Playing) playing;
+  decltype(&Mix_Volume) volume;
+  decltype(&Mix_SetPanning) set_panning;
+};
+
+#ifdef __EMSCRIPTEN__
+const MixerCalls* mixer_calls(std::string&) {
+  static const MixerCalls calls{&Mix_OpenAudioDevice, &Mix_CloseAudio, &Mix_AllocateChannels, &Mix_QuickLoad_RAW,
+                                &Mix_FreeChunk,       &Mix_PlayChannel, &Mix_HaltChannel, &Mix_Playing,
+                                &Mix_Volume,          &Mix_SetPanning};
+  return &calls;
+}
+#else
+// Looked up once; a library that cannot be opened, or lacks a call, gives a silent device.
+const MixerCalls* mixer_calls(std::string& error) {
+  static std::string failure;
+  static const MixerCalls* const calls = []() -> const MixerCalls* {
+    // Kept open to the end of the process: its audio thread and chunks live as long as the device.
+    void* library = dlopen(HORDE_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      const char* why = dlerror();
+      failure = why ? why : "cannot open " HORDE_MIXER_LIBRARY;
+      return nullptr;
+    }
+    static MixerCalls table;
+    bool complete = true;
+    const auto find = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+      if (!call && complete) {
+        complete = false;
+        failure = std::string(HORDE_MIXER_LIBRARY ": no ") + name;
+      }
+    };
+    find(table.open_audio_device, "Mix_OpenAudioDevice");
+    find(table.close_audio, "Mix_CloseAudio");
+    find(table.allocate_channels, "Mix_AllocateChannels");
+    find(table.quick_load_raw, "Mix_QuickLoad_RAW");
+    find(table.free_chunk, "Mix_FreeChunk");
+    find(table.play_channel, "Mix_PlayChannel");
+    find(table.halt_channel, "Mix_HaltChannel");
+    find(table.playing, "Mix_Playing");
+    find(table.volume, "Mix_Volume");
+    find(table.set_panning, "Mix_SetPanning");
+    return complete ? &table : nullptr;
+  }();
+  if (!calls) error = failure;
+  return calls;
+}
+#endif
+
 constexpr int kMixerChannels = 2;  // the mixer runs stereo; mono clips are doubled
 
 struct CachedChunk {
@@ -59,12 +126,14 @@ struct CachedChunk {
 
 class MixerDevice final : public AudioDevice {
  public:
-  explicit MixerDevice(std::string driver) : driver_(std::move(driver)) { Mix_AllocateChannels(kChannels); }
+  MixerDevice(const MixerCalls& mix, std::string driver) : mix_(mix), driver_(std::move(driver)) {
+    mix_.allocate_channels(kChannels);
+  }
 
   ~MixerDevice() override {
-    Mix_HaltChannel(-1);
-    for (auto& [clip, cached] : cache_) Mix_FreeChunk(cached.chunk);
-    Mix_CloseAudio();
+    mix_.halt_channel(-1);
+    for (auto& [clip, cached] : cache_) mix_.free_chunk(cached.chunk);
+    mix_.close_audio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -72,13 +141,13 @@ class MixerDevice final : public AudioDevice {
     if (clip.samples.empty()) return kNoVoice;
     Mix_Chunk* chunk = chunk_for(clip);
     if (!chunk) return kNoVoice;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int channel = mix_.play_channel(-1, chunk, loop ? -1 : 0);
     if (channel < 0) {
       // Every channel busy: the oldest sound is the least missed.
       const auto oldest = std::min_element(started_.begin(), started_.end());
       channel = static_cast<int>(oldest - started_.begin());
-      Mix_HaltChannel(channel);
-      channel = Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+      mix_.halt_channel(channel);
+      channel = mix_.play_channel(channel, chunk, loop ? -1 : 0);
       if (channel < 0) return kNoVoice;
     }
     const std::uint64_t serial = ++serial_;
@@ -89,7 +158,7 @@ class MixerDevice final : public AudioDevice {
   }
 
   void stop(VoiceId voice) override {
-    if (owns(voice)) Mix_HaltChannel(channel_of(voice));
+    if (owns(voice)) mix_.halt_channel(channel_of(voice));
   }
 
   void set_volume(VoiceId voice, float volume) override {
@@ -119,19 +188,19 @@ class MixerDevice final : public AudioDevice {
     }
   }
 
-  void stop_all() override { Mix_HaltChannel(-1); }
+  void stop_all() override { mix_.halt_channel(-1); }
 
   void release(const Clip& clip) override {
     const auto it = cache_.find(&clip);
     if (it == cache_.end()) return;
-    Mix_FreeChunk(it->second.chunk);  // halts the channels that play it
+    mix_.free_chunk(it->second.chunk);  // halts the channels that play it
     cache_.erase(it);
   }
 
   bool silent() const override { return false; }
   std::string driver() const override { return driver_; }
 
-  bool voice_active(VoiceId voice) const override { return owns(voice) && Mix_Playing(channel_of(voice)) != 0; }
+  bool voice_active(VoiceId voice) const override { return owns(voice) && mix_.playing(channel_of(voice)) != 0; }
 
  private:
   bool owns(VoiceId voice) const {
@@ -143,7 +212,7 @@ class MixerDevice final : public AudioDevice {
     CachedChunk& cached = cache_[&clip];
     if (cached.chunk && cached.source_data == clip.samples.data() && cached.source_size == clip.samples.size())
       return cached.chunk;
-    if (cached.chunk) Mix_FreeChunk(cached.chunk);
+    if (cached.chunk) mix_.free_chunk(cached.chunk);
     cached.source_data = clip.samples.data();
     cached.source_size = clip.samples.size();
     if (clip.channels == kMixerChannels) {
@@ -153,7 +222,7 @@ class MixerDevice final : public AudioDevice {
       for (std::size_t i = 0; i < clip.frames(); ++i)
         cached.pcm[2 * i] = cached.pcm[2 * i + 1] = clip.samples[i * clip.channels];
     }
-    cached.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(cached.pcm.data()),
+    cached.chunk = mix_.quick_load_raw(reinterpret_cast<Uint8*>(cached.pcm.data()),
                                      static_cast<Uint32>(cached.pcm.size() * sizeof(std::int16_t)));
     if (!cached.chunk) {
       std::fprintf(stderr, "audio: cannot make a mixer chunk: %s\n", Mix_GetError());
@@ -179,14 +248,15 @@ class MixerDevice final : public AudioDevice {
   void apply(int channel) {
     const Voice& v = voices_[channel];
     const float group = v.group == SoundGroup::Music ? music_ : effects_;
-    Mix_Volume(channel,
+    mix_.volume(channel,
                static_cast<int>(clamp01(v.volume * v.gain * group * master_) * kHeadroom * MIX_MAX_VOLUME + 0.5f));
     // Scaled so that the centre is both sides at full: 255/255 takes the effect off the channel.
     const float angle = (v.pan + 1.0f) * 0.25f * 3.14159265f;
     auto side = [](float f) { return static_cast<Uint8>(std::lround(std::min(f * 1.41421356f, 1.0f) * 255.0f)); };
-    Mix_SetPanning(channel, side(std::cos(angle)), side(std::sin(angle)));
+    mix_.set_panning(channel, side(std::cos(angle)), side(std::sin(angle)));
   }
 
+  const MixerCalls& mix_;
   std::string driver_;
   std::array<Voice, kChannels> voices_{};
   float master_ = 1.0f, music_ = 1.0f, effects_ = 1.0f;
@@ -197,7 +267,7 @@ class MixerDevice final : public AudioDevice {
 
 // Opens SDL audio and the mixer on `driver` (nullptr: SDL's own choice). The mixer is asked
 // for exactly our format (no allowed changes) so that clips need no per-device conversion.
-bool open_mixer(const char* driver, std::string& error) {
+bool open_mixer(const MixerCalls& mix, const char* driver, std::string& error) {
   // Override priority: an SDL_AUDIODRIVER variable naming a driver that failed must not win.
   if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   const bool ok_sdl = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -206,7 +276,7 @@ bool open_mixer(const char* driver, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, kMixerChannels, 1024, nullptr, 0) != 0) {
+  if (mix.open_audio_device(kSampleRate, AUDIO_S16SYS, kMixerChannels, 1024, nullptr, 0) != 0) {
     error = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -219,9 +289,10 @@ bool open_mixer(const char* driver, std::string& error) {
 std::unique_ptr<AudioDevice> AudioDevice::open(bool want_device) {
   if (!want_device) return std::make_unique<SilentDevice>();
   std::string error;
-  if (open_mixer(nullptr, error) || open_mixer("dummy", error)) {
+  const MixerCalls* mix = mixer_calls(error);
+  if (mix && (open_mixer(*mix, nullptr, error) || open_mixer(*mix, "dummy", error))) {
     const char* name = SDL_GetCurrentAudioDriver();
-    return std::make_unique<MixerDevice>(name ? name : "unknown");
+    return std::make_unique<MixerDevice>(*mix, name ? name : "unknown");
   }
   std::fprintf(stderr, "audio: no sound device (%s); playing silently\n", error.c_str());
   return std::make_unique<SilentDevice>();

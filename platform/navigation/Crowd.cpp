@@ -36,6 +36,7 @@ struct Crowd::Impl {
     Vec3 destination{0.0f};  // that point snapped to the mesh, in Detour's heights
     dtPolyRef destination_ref = 0;
     float stopping_distance = 0.1f;
+    float separation_weight = 0.0f;  // the agent's own, before the cap near a solid
     bool solid = false;  // a solid: no destination, held where place_solid put it
     Vec3 solid_velocity{0.0f};
     // A new point waiting in the request queue.
@@ -210,6 +211,7 @@ AgentId Crowd::add_agent(Vec3 position, const AgentParams& params) {
   s.has_destination = false;
   s.arrived = false;
   s.stopping_distance = std::max(params.stopping_distance, 0.0f);
+  s.separation_weight = p.separationWeight;
   s.solid = false;
   ++m.count;
   return AgentId{index, s.generation};
@@ -352,12 +354,30 @@ void Crowd::set_params(AgentId id, const AgentParams& params) {
   const dtCrowdAgentParams p = impl_->detour_params(params);
   impl_->crowd->updateAgentParameters(id.index, &p);
   impl_->slot(id).stopping_distance = std::max(params.stopping_distance, 0.0f);
+  impl_->slot(id).separation_weight = p.separationWeight;
 }
 
 void Crowd::update(float dt) {
   if (!(dt > 0.0f)) return;
   Impl& m = *impl_;
   m.serve_queue();
+  // DetourCrowd's separation pushes an agent off every neighbour within its query range, the
+  // solids too, as hard as its weight at the closest, and it slows near its goal: an agent
+  // slower than that weight (a brute) settled metres short of the player it walks to, the
+  // others a little short of its edge. Near a solid there is no separation; the collision
+  // step still keeps agents from overlapping.
+  for (int i = 0, n = m.crowd->getAgentCount(); i < n; ++i) {
+    dtCrowdAgent* a = m.crowd->getEditableAgent(i);
+    const Impl::Slot& s = m.slots[static_cast<std::size_t>(i)];
+    if (!a->active || s.solid) continue;
+    float weight = s.separation_weight;
+    for (int j : m.solids) {
+      const dtCrowdAgent* solid = m.crowd->getAgent(j);
+      if (horizontal_distance(to_vec3(a->npos), to_vec3(solid->npos)) < a->params.collisionQueryRange)
+        weight = 0.0f;
+    }
+    a->params.separationWeight = weight;
+  }
   m.crowd->update(dt, nullptr);
   // The crowd's collision step pushed the solids as much as the agents: they go back.
   for (int i : m.solids) {

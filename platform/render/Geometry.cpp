@@ -317,8 +317,31 @@ GeometryData terrain_patch_geometry(const TerrainPatch& p, GeometryData* level) 
   // The skirt: each edge dropped `skirt` metres, facing out, so a coarser neighbour's gap shows
   // ground, not sky.
   const glm::vec3 outward[4] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+  // The skirt covers the gap where this patch's edge runs above a coarser neighbour's. A stretch
+  // whose samples are all held at one height that no sample of the edge goes below, over every
+  // span a neighbour may draw it with, runs at or under any line the neighbour draws there: the
+  // neighbour's skirt covers that gap, and none hangs here (one under level ground faces the
+  // view and costs its whole area, unseen). Edges of the whole terrain keep theirs.
+  const int coarse = std::max(p.coarsest_step, p.step);
+  auto low_edge = [&](int r0, int c0, int r1, int c1) {
+    if (h(r0, c0) != h(r1, c1)) return false;
+    const bool along_row = r0 == r1;
+    if (along_row ? (r0 <= 0 || r0 >= n - 1) : (c0 <= 0 || c0 >= n - 1)) return false;
+    const int base = along_row ? p.column : p.row;
+    const int from = along_row ? std::min(c0, c1) : std::min(r0, r1), to = along_row ? std::max(c0, c1) : std::max(r0, r1);
+    const int a = base + ((from - base) / coarse) * coarse;
+    const int z = std::min(base + ((to - base + coarse - 1) / coarse) * coarse, n - 1);
+    const float held = h(r0, c0);
+    for (int k = a; k <= z; ++k) {
+      const float v = along_row ? h(r0, k) : h(k, c0);
+      // Every sample of the stretch itself at the height: this patch's own line is exact there.
+      if (v < held || (k >= from && k <= to && v != held)) return false;
+    }
+    return true;
+  };
   for (int e = 0; e < 4; ++e) {
     std::uint32_t prev_top = 0, prev_bottom = 0;
+    int prev_r = 0, prev_c = 0;
     for (int k = 0; k < side; ++k) {
       int i = 0, j = 0;
       if (e == 0) {
@@ -340,7 +363,9 @@ GeometryData terrain_patch_geometry(const TerrainPatch& p, GeometryData* level) 
       const auto d = b.vertex(top - glm::vec3(0.0f, p.skirt, 0.0f), outward[e]);
       const glm::vec3 kc = colour(h(r, c)) * 0.8f;
       b.g.colours.insert(b.g.colours.end(), {kc.r, kc.g, kc.b, kc.r, kc.g, kc.b});
-      if (k > 0) b.quad(prev_top, t, d, prev_bottom);
+      if (k > 0 && !low_edge(prev_r, prev_c, r, c)) b.quad(prev_top, t, d, prev_bottom);
+      prev_r = r;
+      prev_c = c;
       prev_top = t;
       prev_bottom = d;
     }

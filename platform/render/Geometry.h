@@ -52,6 +52,7 @@ struct TerrainPatch {
   int resolution;
   glm::vec2 cell;
   int row, column, cells, step;
+  int coarsest_step = 1;  // the widest step any patch of the terrain samples its edges at
   float skirt, max_height;
   glm::vec3 low, high;
   // Ground held level (x0, z0, x1, z1 in metres of the terrain's own space; empty: none): cells

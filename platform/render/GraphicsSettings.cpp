@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/Graphics.h"
 #include "platform/Mesh.h"
@@ -136,31 +139,53 @@ void Terrain::generate() {
   serial_ = next_terrain_serial++;
   const int n = resolution;
   heights_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0f);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      const float x = static_cast<float>(c) / static_cast<float>(n - 1) * size.x;
-      const float z = static_cast<float>(r) / static_cast<float>(n - 1) * size.z;
-      // Four octaves of value noise, ridged a little so hills have crests.
-      float h = 0.0f, amplitude = 0.55f, frequency = 1.0f / 40.0f;
-      for (int octave = 0; octave < 4; ++octave) {
-        // Wrapped, not overflowed: any seed a scene gives is a seed.
-        const int octave_seed = static_cast<int>(static_cast<std::uint32_t>(seed) + 17u * static_cast<std::uint32_t>(octave));
-        h += amplitude * value_noise(x * frequency, z * frequency, octave_seed);
-        amplitude *= 0.45f;
-        frequency *= 2.1f;
+  const auto rows = [this, n](int first, int last) {
+    for (int r = first; r < last; ++r) {
+      for (int c = 0; c < n; ++c) {
+        const float x = static_cast<float>(c) / static_cast<float>(n - 1) * size.x;
+        const float z = static_cast<float>(r) / static_cast<float>(n - 1) * size.z;
+        // Four octaves of value noise, ridged a little so hills have crests.
+        float h = 0.0f, amplitude = 0.55f, frequency = 1.0f / 40.0f;
+        for (int octave = 0; octave < 4; ++octave) {
+          // Wrapped, not overflowed: any seed a scene gives is a seed.
+          const int octave_seed =
+              static_cast<int>(static_cast<std::uint32_t>(seed) + 17u * static_cast<std::uint32_t>(octave));
+          h += amplitude * value_noise(x * frequency, z * frequency, octave_seed);
+          amplitude *= 0.45f;
+          frequency *= 2.1f;
+        }
+        h = std::pow(std::clamp(h, 0.0f, 1.0f), 1.6f) * size.y;
+        if (flat_box.z > 0.0f) {
+          // Down to the flat height inside the box, rising over 8 m outside it.
+          const float dx = std::abs(x - size.x * 0.5f - flat_box.x) - flat_box.z;
+          const float dz = std::abs(z - size.z * 0.5f - flat_box.y) - flat_box.z;
+          const float outside = std::max(dx, dz);
+          const float t = std::clamp(outside / 8.0f, 0.0f, 1.0f);
+          h = flat_height + (h - flat_height) * t * t * (3.0f - 2.0f * t);
+        }
+        heights_[static_cast<std::size_t>(r * n + c)] = h;
       }
-      h = std::pow(std::clamp(h, 0.0f, 1.0f), 1.6f) * size.y;
-      if (flat_box.z > 0.0f) {
-        // Down to the flat height inside the box, rising over 8 m outside it.
-        const float dx = std::abs(x - size.x * 0.5f - flat_box.x) - flat_box.z;
-        const float dz = std::abs(z - size.z * 0.5f - flat_box.y) - flat_box.z;
-        const float outside = std::max(dx, dz);
-        const float t = std::clamp(outside / 8.0f, 0.0f, 1.0f);
-        h = flat_height + (h - flat_height) * t * t * (3.0f - 2.0f * t);
-      }
-      heights_[static_cast<std::size_t>(r * n + c)] = h;
+    }
+  };
+  // A large field is made in bands of rows on a few threads (a level's 257 x 257 samples were a
+  // tenth of its load): each sample depends on its place alone, so the heights are the same.
+  constexpr int kBandRows = 32;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  const int bands = std::clamp(std::min(static_cast<int>(cores), 4), 1, std::max(n / kBandRows, 1));
+  std::vector<std::thread> helpers;
+  const int per_band = (n + bands - 1) / bands;
+  int done_here = bands;  // bands no thread could be had for are made on this one
+  for (int b = 1; b < bands; ++b) {
+    try {
+      helpers.emplace_back(rows, b * per_band, std::min(n, (b + 1) * per_band));
+    } catch (const std::system_error&) {
+      done_here = b;
+      break;
     }
   }
+  rows(0, std::min(n, per_band));
+  for (int b = done_here; b < bands; ++b) rows(b * per_band, std::min(n, (b + 1) * per_band));
+  for (auto& helper : helpers) helper.join();
 }
 
 float Terrain::height_at(float x, float z) const {

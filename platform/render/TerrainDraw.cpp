@@ -121,6 +121,7 @@ const GpuGeometry* TerrainDraw::patch(const Terrain& t, Cache& cache, int patch,
   p.column = (patch % cache.patches) * patch_cells;
   p.cells = patch_cells;
   p.step = 1 << level_of_detail;
+  p.coarsest_step = 1 << (cache.levels - 1);
   p.skirt = 0.3f + 2.0f * cache.error(patch, cache.levels - 1);
   p.max_height = t.size.y;
   p.low = t.low_colour;

@@ -118,7 +118,8 @@ void add_length(const LoadContext& context, ClipTotals& totals, double seconds) 
 
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
                                            const LoadContext& context, const std::filesystem::path& directory,
-                                           ClipTotals& totals, BackgroundWork::Jobs& jobs) {
+                                           ClipLoading& loading) {
+  ClipTotals& totals = loading.totals;
   JsonReader r(description, context, "clip");
   auto out = std::make_shared<SoundClip>();
   out->name = name;
@@ -177,7 +178,13 @@ std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohma
   }
   out->length = static_cast<float>(audio::synthesised_frames(d)) / audio::kSampleRate;
   out->music = !d.tracks.empty();
-  jobs.push_back([out, d = std::move(d)] { out->clip = audio::synthesise(d); });
+  // The description alone decides the samples (its keys come sorted), whatever file it is in.
+  std::shared_ptr<ClipTask>& making = loading.by_description[description.dump()];
+  if (!making) {
+    making = std::make_shared<ClipTask>(std::move(d));
+    loading.work->add(making->task());
+  }
+  out->making = making;
   return out;
 }
 

@@ -2,10 +2,12 @@
 // Clips of a scene file: synthesised from a short description, or read from a WAV file.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "audio/ClipDesc.h"
 #include "audio/SoundClip.h"
 #include "scene/BackgroundWork.h"
 #include "scene/Fields.h"
@@ -27,11 +29,37 @@ struct ClipTotals {
   double voice_seconds = 0.0;
 };
 
-/// Reads one clip, refusing it (before any sample is made) where it would take `totals` past
-/// the scene's bounds; adds it to them. A synthesised clip comes with its name and length, and
-/// its samples are made by the job it adds to `jobs`, which must have run before it plays.
+/// A clip's samples, made by a background task.
+class ClipTask final : public ClipMaking {
+ public:
+  explicit ClipTask(audio::ClipDesc desc)
+      : clip_(std::make_shared<audio::Clip>()),
+        task_(std::make_shared<BackgroundTask>([clip = clip_, d = std::move(desc)] { *clip = audio::synthesise(d); })) {}
+  const audio::Clip& made() override {
+    task_->wait();
+    return *clip_;
+  }
+  /// For the workers: what it writes stays alive while they hold it, whoever else lets go.
+  std::shared_ptr<BackgroundTask> task() const { return task_; }
+
+ private:
+  std::shared_ptr<audio::Clip> clip_;  // written by the task alone, read once it is done
+  std::shared_ptr<BackgroundTask> task_;
+};
+
+/// What one scene load's clips share: their totals, the workers that make their samples, and the
+/// samples in making by description, so that a clip an include brings in again is made once.
+struct ClipLoading {
+  ClipTotals totals;
+  std::map<std::string, std::shared_ptr<ClipTask>> by_description;
+  std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
+};
+
+/// Reads one clip, refusing it (before any sample is made) where it would take the totals past
+/// the scene's bounds; adds it to them. A synthesised clip comes with its name and length at
+/// once, and its samples are made on `loading`'s workers (SoundClip::samples() waits for them).
 std::shared_ptr<const SoundClip> load_clip(const std::string& name, const nlohmann::json& description,
                                            const LoadContext& context, const std::filesystem::path& directory,
-                                           ClipTotals& totals, BackgroundWork::Jobs& jobs);
+                                           ClipLoading& loading);
 
 }  // namespace horde

@@ -76,7 +76,6 @@ void RunningScene::start() {
     for (auto& c : o->components_) c->on_attach();
   }
   navigation_->bake();
-  background_.finish();
   for (auto& o : objects_) {
     if (!o->parent_) o->refresh_active(true);
   }

@@ -63,9 +63,12 @@ class RunningScene final : public SceneHooks {
   SceneObject& create_object(std::string name);
   /// Called once the loader has built every object: attaches and activates the roots.
   void start();
-  /// Runs `jobs` beside the rest of the load (scene/BackgroundWork.h); start() waits for them
-  /// before any object becomes active, so nothing they make is used before it is made.
-  void work_beside_start(BackgroundWork::Jobs jobs) { background_.start(std::move(jobs)); }
+  /// Keeps the load's background work (the clips' samples, scene/BackgroundWork.h) going beside
+  /// the start and the first frames, for as long as the scene lives; nothing more is added to it.
+  void keep_background_work(std::unique_ptr<BackgroundWork> work) {
+    background_ = std::move(work);
+    background_->close();
+  }
   RoutineScheduler& routines() { return *routines_; }
   ScenePhysics& scene_physics() { return *physics_; }
   SceneNavigation& scene_navigation() { return *navigation_; }
@@ -149,7 +152,7 @@ class RunningScene final : public SceneHooks {
     std::weak_ptr<SceneObject> target;
   };
   std::vector<DelayedRemoval> delayed_removals_;  // kept as a min-heap on `due`
-  BackgroundWork background_;
+  std::unique_ptr<BackgroundWork> background_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<ScenePhysics> physics_;
   std::unique_ptr<SceneNavigation> navigation_;

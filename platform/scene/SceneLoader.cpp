@@ -38,12 +38,12 @@ constexpr std::uintmax_t kMaxSceneBytes = kMaxSceneFileBytes;
 using Clips = std::map<std::string, std::shared_ptr<const SoundClip>>;
 
 void parse_clips(const nlohmann::json& clips, const LoadContext& context, const std::filesystem::path& directory,
-                 Clips& out, ClipTotals& totals, BackgroundWork::Jobs& jobs) {
+                 Clips& out, ClipLoading& loading) {
   if (!clips.is_object()) context.fail("\"clips\" must be an object of named clips");
   for (auto it = clips.begin(); it != clips.end(); ++it) {
     LoadContext c = context;
     c.field = "clips." + it.key();
-    out[it.key()] = load_clip(it.key(), it.value(), c, directory, totals, jobs);
+    out[it.key()] = load_clip(it.key(), it.value(), c, directory, loading);
   }
 }
 
@@ -154,7 +154,7 @@ class Loader {
     top.read("name", title);
     SceneSettings settings;
     if (auto* s = top.raw("settings")) parse_settings(*s, base_, settings);
-    if (auto* c = top.raw("clips")) parse_clips(*c, base_, file_.parent_path(), clips_, clip_totals_, clip_jobs_);
+    if (auto* c = top.raw("clips")) parse_clips(*c, base_, file_.parent_path(), clips_, clip_loading_);
     const nlohmann::json* objects = top.raw("objects");
     top.finish();
     if (!objects || !objects->is_array()) base_.fail("needs an \"objects\" list");
@@ -175,8 +175,9 @@ class Loader {
       c.field = "settings.navigation.cellSize";
       c.fail(problem);
     }
-    // Accepted: the clips' samples are made beside the rest of the load, done before anything plays.
-    scene_->work_beside_start(std::move(clip_jobs_));
+    // Accepted: the clips' samples, begun as each clip was read, go on being made beside the
+    // start and the first frames; a clip waits for its own when it is first played.
+    scene_->keep_background_work(std::move(clip_loading_.work));
     return std::move(scene_);
   }
 
@@ -301,7 +302,7 @@ class Loader {
     nlohmann::json root = read_scene_text(file, inner.context);
     JsonReader top(root, inner.context, "included file");
     Clips& clips = included_clips_.emplace_back();
-    if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips, clip_totals_, clip_jobs_);
+    if (auto* c = top.raw("clips")) parse_clips(*c, inner.context, file.parent_path(), clips, clip_loading_);
     inner.context.find_clip = [&clips](const std::string& name) -> std::shared_ptr<const SoundClip> {
       auto it = clips.find(name);
       return it == clips.end() ? nullptr : it->second;
@@ -399,8 +400,7 @@ class Loader {
   // keeps its elements in place as it grows.
   std::deque<nlohmann::json> included_;
   std::deque<Clips> included_clips_;
-  ClipTotals clip_totals_;
-  BackgroundWork::Jobs clip_jobs_;
+  ClipLoading clip_loading_;
   std::uintmax_t bytes_ = 0;
   std::size_t component_count_ = 0;
   std::size_t behaviour_count_ = 0;

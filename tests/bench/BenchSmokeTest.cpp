@@ -110,6 +110,8 @@ std::vector<Smoke> smokes() {
        "python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/largest_scene.py --measure " + std::string(HORDE_EXE),
        {"^largest_scene bytes=[1-9][0-9]* objects=[1-9][0-9]* frames=1 load_and_run_s=[0-9.]+ "
         "peak_rss_mib=[0-9.]+$"}},
+      {"startup", "python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/startup.py " + std::string(HORDE_EXE) + " --runs 2",
+       {"^run 2 ms=[0-9.]+$", "^startup scene=1 runs=2 median_ms=[0-9.]+ min_ms=[0-9.]+ max_ms=[0-9.]+ load=[0-9.]+$"}},
   };
 }
 
@@ -162,6 +164,10 @@ TEST(BenchFailure, IsOneLineAndANonZeroStatus) {
        1, "^bench_render: BM_QualityLevel/level:0.*no GL context"},
       {"python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/largest_scene.py --measure /bin/false", 1,
        "^largest_scene.py: /bin/false exited with status 1"},
+      {"python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/startup.py " + std::string(HORDE_EXE) + " --scene 99", 1,
+       "^startup.py: .* exited with status 1: horde: no scene with build index 99"},
+      {"python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/startup.py " + std::string(HORDE_EXE) + " --runs 0", 2,
+       "^startup.py: --runs must be a whole number from 1 to 1000"},
   };
   for (const Case& c : cases) {
     const TempDir tmp("horde-bench-tmp"), logs("horde-bench-logs");

@@ -60,7 +60,7 @@ TEST_F(StreetLevel, ZombiesFromEverySpawnPointReachAPlayerStandingAtTheStart) {
   play.frame();
   SceneObject& player = play.obj("Player");
   for (const char* spawn : {"SpawnPoint1", "SpawnPoint2"}) {
-    for (const char* kind : {"ZombieWalker", "ZombieRunner"}) {
+    for (const char* kind : {"ZombieWalker", "ZombieRunner", "ZombieBrute"}) {
       SceneObject& zombie = play.runtime.scene()->spawn(play.obj(kind), play.obj(spawn).position(), identity_rotation());
       zombie.find<dusman>()->hedefbelirle(player);  // as the spawning routine aims each copy
       const double until = play.now() + 120.0;

@@ -163,6 +163,30 @@ TEST_F(OpenFloor, AgentFollowsMovingDestination) {
   EXPECT_LT(flat_distance(crowd.position(agent), *crowd.destination(agent)), 0.11f);
 }
 
+// An agent walking to a solid (a zombie to the player) ends at its edge whatever its speed:
+// slower than its separation weight, the solid's push used to hold it several metres off.
+TEST_F(OpenFloor, AgentsOfEverySpeedReachTheSolidTheyWalkTo) {
+  Crowd& crowd = *crowd_;
+  const Vec3 player{0.0f, 0.0f, 0.0f};
+  const AgentId solid = crowd.add_solid(player, 0.4f);
+  ASSERT_TRUE(crowd.contains(solid));
+  for (const float speed : {1.0f, 1.4f, 2.0f, 3.5f}) {
+    for (const float radius : {0.35f, 0.62f}) {
+      AgentParams params;
+      params.speed = speed;
+      params.radius = radius;
+      params.acceleration = 5.0f;
+      const AgentId agent = crowd.add_agent({-8.0f, 0.0f, 1.0f}, params);
+      ASSERT_TRUE(crowd.set_destination(agent, player));
+      run(crowd, {agent}, 30.0f, [] {});
+      EXPECT_TRUE(crowd.arrived(agent)) << speed << " m/s, radius " << radius;
+      EXPECT_LT(flat_distance(crowd.position(agent), player), radius + 0.4f + 0.2f) << speed << " m/s, radius " << radius;
+      crowd.remove_agent(agent);
+      crowd.update(kDt);
+    }
+  }
+}
+
 // A target 12 m away may move 15 % of that (1.8 m) before the agent asks again; a larger move
 // waits for the next update, and the agent then walks to the new point.
 TEST_F(OpenFloor, SmallTargetMovesKeepThePathAndLargeOnesReplanAtTheNextUpdate) {

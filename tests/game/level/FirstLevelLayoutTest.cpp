@@ -106,7 +106,7 @@ TEST(FirstLevelLayout, ZombiesFromEverySpawnPointClimbToAPlayerOnTheWalkway) {
   for (std::size_t i = 0; i < zombies.size(); ++i) EXPECT_TRUE(arrived[i]) << "from spawn point " << i;
 }
 
-// The stairs climb with the controller's step alone (no jump) and sound of stone underfoot, and
+// The stairs climb with the controller's step alone (no jump) and sound of wood underfoot, and
 // the parapet and the high wall behind the walkway keep a jumping player inside.
 TEST(FirstLevelLayout, StairsCarryThePlayerUpAndNoJumpLeavesTheArena) {
   struct Stair {
@@ -120,10 +120,10 @@ TEST(FirstLevelLayout, StairsCarryThePlayerUpAndNoJumpLeavesTheArena) {
     level.stand(s.foot, s.heading);
     level.frames(30);  // settle on the ground
     const float ground = level.obj("Player").position().y;
-    const int stone = level.on<SoundSource>("StepsStone").play_count();
+    const int wood = level.on<SoundSource>("StepsWood").play_count();
     level.walk(2.0);
     EXPECT_NEAR(level.obj("Player").position().y - ground, kDeckTop, 0.1f) << "on the deck";
-    EXPECT_GT(level.on<SoundSource>("StepsStone").play_count(), stone) << "steps on stone";
+    EXPECT_GT(level.on<SoundSource>("StepsWood").play_count(), wood) << "steps on the walkway's wood";
   }
   // From the deck and from the parapet's top (the highest a player can get), at the walls.
   struct Start {

@@ -341,10 +341,11 @@ TEST_P(Screenshot, ShadowsFallOnTheFloorAndTheHordeCostsFewDrawCalls) {
   // A zombie is one mesh made of parts; instancing draws every copy at one level of detail in
   // one call, so a hundred zombies add a few calls to the frame.
   EXPECT_GE(stats.instances, 100);
-  // The hills round the yard add a call per terrain patch in sight, and their grass, stones and
-  // the level's colour grade three more.
-  EXPECT_LT(unshadowed.draw_calls, 25 + unshadowed.terrain_patches + 3);
-  EXPECT_LT(stats.draw_calls, 40 + 2 * stats.terrain_patches + 5);
+  // Each distinct shape of the yard (walls, cover, walkway, rooms, props) is a call a pass; the
+  // hills round it add a call per terrain patch in sight, and their grass, stones and the level's
+  // colour grade three more.
+  EXPECT_LT(unshadowed.draw_calls, 32 + unshadowed.terrain_patches + 3);
+  EXPECT_LT(stats.draw_calls, 60 + 2 * stats.terrain_patches + 5);
   EXPECT_GE(stats.shadow_instances, 100);
   session_->runtime.open_scene(1);
   session_->frames(2);
@@ -408,7 +409,10 @@ TEST_P(Screenshot, ShapesHiddenBehindNearerOnesAreLeftOutWithTheSamePicture) {
   EXPECT_EQ(everything.occluded, 0);
   EXPECT_GE(stats.occluded, 4 * 15) << "at least the rows behind the second";
   EXPECT_EQ(stats.instances, everything.instances - stats.occluded);
-  EXPECT_EQ(culled.differing(all, {0, 0}, kSize, 0), 0) << "nothing hidden was visible";
+  // Within one step of a channel: the sky's gradient, interpolated over the open rectangles
+  // rather than the whole screen, may round a pixel the other way; a shape wrongly left out
+  // differs by far more.
+  EXPECT_EQ(culled.differing(all, {0, 0}, kSize, 1), 0) << "nothing hidden was visible";
   const glm::vec2 chest = on_screen(apart.position() + Vec3(0, 1.1f, 0));
   EXPECT_GT(culled.count(chest - 8.0f, chest + 8.0f, zombie_green), 16 * 16 / 2) << "the zombie apart is drawn";
 }

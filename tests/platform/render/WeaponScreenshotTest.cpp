@@ -80,9 +80,10 @@ bool alien_glow(Rgb c) { return (c.b > c.g + 40 && c.r > c.g + 20) || (c.g > c.r
 bool laser_blue(Rgb c) { return c.b > c.r + 70 && c.b > c.g + 20; }
 bool gun_black(Rgb c) { return std::max({c.r, c.g, c.b}) < 60; }
 bool blade_steel(Rgb c) { return c.r > 180 && c.g > 180 && c.b > 180; }
-// The second level's grade pales every colour: the sand frame and the club's wood read there.
-bool sand(Rgb c) { return c.r > 120 && c.r > c.b + 40 && c.g > c.b + 20; }
-bool club_wood(Rgb c) { return c.r > 70 && c.r > c.b + 35 && c.r > c.g + 12; }
+// The submachine gun's sand frame and the club's wood, lit: more saturated than the second
+// level's sandstone and timber.
+bool sand(Rgb c) { return c.r > 180 && c.r > c.b + 90 && c.g > c.b + 50; }
+bool club_wood(Rgb c) { return c.r > 150 && c.r > c.b + 100 && c.r > c.g + 45; }
 
 enum class Start {
   shot,    // a tap of the left button
@@ -146,8 +147,8 @@ class WeaponScreenshot : public testing::GlSurfaceTest<GlApi> {
     return p;
   }
   // The picture, and where `part` is on it.
-  Blob locate(const Picture& shown, const std::string& part) {
-    SceneObject& o = session_->obj(part);
+  Blob locate(const Picture& shown, const std::string& part) { return locate(shown, session_->obj(part)); }
+  Blob locate(const Picture& shown, SceneObject& o) {
     o.set_active(false);
     const Picture hidden = picture();
     o.set_active(true);
@@ -272,6 +273,30 @@ TEST_P(WeaponScreenshot, EveryWeaponInHandAndInTheMiddleOfEachState) {
       {2, Key::Alpha4, "NahNah", club_wood, {{"nah", Start::shot, 0.22f, "NahNahModel", kLeft, 40.0f}}},
   };
   for (const Held& held : table) check(held);
+}
+
+// With the power-up taken, key G throws a live grenade from the lower right: it is seen
+// leaving the hand and flying on towards the middle of the view.
+TEST_P(WeaponScreenshot, AThrownGrenadeIsSeenLeavingTheHand) {
+  open_level(1);
+  session_->obj("Bomba").set_active(true);  // what the power-up pickup does
+  session_->frame({Key::G});
+  session_->frame({}, {Key::G});
+  const auto copies = session_->copies("Bomba");
+  ASSERT_EQ(copies.size(), 1u);
+  SceneObject& grenade = *copies[0];
+  const Picture leaving = picture();
+  save(leaving, "grenade_thrown");
+  const Blob at_hand = locate(leaving, grenade);
+  EXPECT_GT(at_hand.pixels, 150);
+  EXPECT_GT(at_hand.centre.x, kSize.x * 0.55f) << "from the right hand";
+  EXPECT_GT(at_hand.centre.y, kSize.y * 0.5f) << "below the middle";
+  session_->frames(6);
+  const Blob flying = locate(picture(), grenade);
+  EXPECT_GT(flying.pixels, 10);
+  EXPECT_LT(flying.pixels, at_hand.pixels) << "farther away";
+  EXPECT_LT(glm::length(flying.centre - glm::vec2(kSize) * 0.5f), glm::length(at_hand.centre - glm::vec2(kSize) * 0.5f))
+      << "nearer the middle of the view";
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, WeaponScreenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),

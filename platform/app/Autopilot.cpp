@@ -14,6 +14,7 @@
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
 #include "scene/RunningScene.h"
+#include "scene/InterfaceSounds.h"
 #include "ui/Screens.h"
 #include "ui/UiAction.h"
 
@@ -347,6 +348,17 @@ void Autopilot::on_screen(Runtime& runtime) {
       stats_.lives.push_back(now_ - life_start_);
     }
   }
+  // The button it means to press, as a person finds it: the first of these labels shown.
+  const Button* target = nullptr;
+  for (const char* label : {"Start", "Restart", "Play again"}) {
+    for (const Button* b : buttons) {
+      if (!target && b->label == label) target = b;
+    }
+  }
+  // Half way through reading, the pointer comes onto it (its hover is heard, as in the window).
+  if (target && now_ - screen_since_ >= screen_delay_ * 0.5 && (scene.build_index() == 0 || game_over)) {
+    if (InterfaceSounds* sounds = scene.interface_sounds()) sounds->hovered(reinterpret_cast<std::uintptr_t>(target));
+  }
   if (now_ - screen_since_ < screen_delay_) return;
   if (game_over && !options_.restart) {
     stopped_ = true;
@@ -357,10 +369,9 @@ void Autopilot::on_screen(Runtime& runtime) {
     if (static_cast<int>((now_ - screen_since_) * 10.0) % 2 == 0) hold(winner ? Key::Alpha0 : Key::B);
     return;
   }
-  const char* wanted[] = {"Start", "Restart", "Play again"};
-  for (const char* label : wanted) {
-    for (const Button* b : buttons) {
-      if (b->label != label) continue;
+  for (const Button* b : buttons) {
+    if (b != target) continue;
+    {
       SceneObject& o = b->object();
       int index = 0;
       while (o.find<Button>(static_cast<std::size_t>(index)) != b) ++index;

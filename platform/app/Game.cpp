@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/SceneObject.h"
 #include "scene/RunningScene.h"
+#include "scene/InterfaceSounds.h"
 
 namespace horde {
 
@@ -367,6 +368,7 @@ void Game::draw(float real_dt) {
   const bool menu_button = scene && scene->build_index() == 0 && runtime_->screen_with_buttons();
   show_hint(scene, real_dt);
   const bool screens_up = screens_.open();
+  std::uint64_t scene_hovered = 0;
   const bool relative = pointer_.captured();
   const glm::vec2 ui_pointer = relative || screens_up ? glm::vec2(-1.0f) : pointer_.position();
   const bool level = runtime_->level_offers(kRestart) && runtime_->level_offers(kMainMenu);
@@ -385,11 +387,17 @@ void Game::draw(float real_dt) {
   if (scene) {
     ui_.set_pad_navigation(screens_up ? ui::PadNavigation{} : nav);
     ui_.set_pointer(ui_pointer, pointer_.down() && !screens_up);
-    ui_.draw(*scene, size, real_dt);
+    scene_hovered = ui_.draw(*scene, size, real_dt).hovered;
   }
   pad_.take_pressed();
   const auto outcome = screens_.draw(settings_.settings(), size, relative ? glm::vec2(-1.0f) : pointer_.position(),
                                      pointer_.down(), real_dt, menu_button, level);
+  if (InterfaceSounds* sounds = scene ? scene->interface_sounds() : nullptr) {
+    // The two UIs number their controls apart; the top bit keeps the screens' ids from the scene's.
+    sounds->hovered(outcome.hovered ? (outcome.hovered | (1ull << 63)) : scene_hovered);
+    // The scene's own buttons click through Button::click; the screens over it click here.
+    if (outcome.pressed) sounds->clicked(false);
+  }
   write_screen_layout();
   // Escape freed the pointer; a click anywhere off the pause screen takes it back.
   const bool clicked = pointer_.take_click();

@@ -2,6 +2,7 @@
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -468,6 +469,9 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
   }
 
   ImGui::PopFont();
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  out.hovered = g.HoveredId;
+  out.pressed = g.ActiveId != 0 && g.ActiveIdIsJustActivated;
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   return out;

@@ -7,6 +7,7 @@
 // leave no trace in a replay. Drawn with Dear ImGui in a context of its own, beside the UI
 // drawer's.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class SettingsScreen {
     bool settings_closed = false;   // the settings page closed: save
     bool keys_changed = false;      // the bindings changed (reset to defaults): save
     bool pointer_over = false;      // the pointer is on one of these screens
+    std::uint64_t hovered = 0;      // the control under the pointer, the same id while it stays (0: none)
+    bool pressed = false;           // a control was pressed this frame
     float content_bottom = 0.0f;    // the help or settings page: where its rows end, in pixels from the top
   };
 

@@ -82,6 +82,15 @@ void SoundSource::play(float level) {
   SceneHooks::of(object().scene()).sound_played(*this);
 }
 
+void SoundSource::play_unrecorded() {
+  audio::AudioDevice& out = SceneHooks::of(object().scene()).audio();
+  const audio::Clip* clip = voice_clip();
+  if (!clip) return;
+  if (voice_ != audio::kNoVoice) out.stop(voice_);
+  // Not playing_ either: the bookkeeping a dump shows stays as it was.
+  voice_ = out.play(*clip, false, volume, clip_->music ? audio::SoundGroup::Music : audio::SoundGroup::Effects);
+}
+
 void SoundSource::place() {
   if (voice_ == audio::kNoVoice || !spatial || (clip_ && clip_->music)) return;
   SceneHooks& scene = SceneHooks::of(object().scene());

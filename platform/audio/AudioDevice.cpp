@@ -242,8 +242,9 @@ class MixerDevice final : public AudioDevice {
   // The channel's volume carries the source, the fall-off and the player's volumes; its
   // panning effect carries the side (equal power, so a sound keeps its loudness as it moves).
   // Every channel is turned down by the same headroom: the mixer sums channels and clips the
-  // sum, and a busy minute (music, a crowd of groans, shots, a blast) reached full scale.
-  static constexpr float kHeadroom = 0.6f;
+  // sum, and a busy minute (music, a crowd of groans, shots, a blast) reached full scale; at 0.6
+  // it still did where the boss's fanfare met a door and a hurt.
+  static constexpr float kHeadroom = 0.45f;
   void apply(int channel) {
     const Voice& v = voices_[channel];
     const float group = v.group == SoundGroup::Music ? music_ : effects_;

@@ -51,6 +51,8 @@ class SceneHooks : public Scene {
   virtual void queue_key(Key key, bool down) = 0;
   /// A slider moved: its shared setting and, next frame, its field.
   virtual void slider_moved(const Slider& slider) = 0;
+  /// A button was clicked or a dropdown's entry chosen (its sound).
+  virtual void ui_clicked(const Component& control) = 0;
   /// Buttons, dropdowns and sliders, so the runtime can tell when a screen with buttons is up.
   virtual void add_ui_control(Component& c) = 0;
   virtual void remove_ui_control(Component& c) = 0;

@@ -29,6 +29,7 @@
 #include "scene/Feedback.h"
 #include "scene/Footsteps.h"
 #include "scene/ImpactSound.h"
+#include "scene/InterfaceSounds.h"
 #include "scene/Fields.h"
 #include "scene/JsonFile.h"
 #include "scene/JsonReader.h"
@@ -718,14 +719,15 @@ void check_sound_holder(const SceneObject& owner, const std::string& name, Field
   if (!holder->find<SoundSource>()) in.fail("object '" + name + "' has no SoundSource");
 }
 
-CustomField<Footsteps> sound_holder(std::string Footsteps::*member) {
-  CustomField<Footsteps> f{"name of an object of this subtree with a SoundSource",
-                           [member](Footsteps& s, FieldIn& in) {
+template <class C>
+CustomField<C> sound_holder(std::string C::*member) {
+  CustomField<C> f{"name of an object of this subtree with a SoundSource",
+                           [member](C& s, FieldIn& in) {
                              detail::load(in, s.*member);
                              check_sound_holder(s.object(), s.*member, in);
                            },
-                           [member](Footsteps& d, const Footsteps& s) { d.*member = s.*member; },
-                           [member](const Footsteps& s, FieldOut& out) { detail::dump(out, s.*member); }};
+                           [member](C& d, const C& s) { d.*member = s.*member; },
+                           [member](const C& s, FieldOut& out) { detail::dump(out, s.*member); }};
   f.after_objects = true;
   return f;
 }
@@ -764,6 +766,13 @@ void Footsteps::describe(ComponentBuilder<Footsteps>& c) {
   c.state("surface", &Footsteps::last_surface_);
 }
 
+void InterfaceSounds::describe(ComponentBuilder<InterfaceSounds>& c) {
+  c.custom("hover", sound_holder(&InterfaceSounds::hover));
+  c.custom("click", sound_holder(&InterfaceSounds::click));
+  // No counts in the dump: the pointer's hovers and the runtime screens' presses are not in a
+  // replay, and a replay's dump must be the window's.
+}
+
 void ImpactSound::describe(ComponentBuilder<ImpactSound>& c) {
   c.field("source", &ImpactSound::source).rule(in_range(0, 63));
   c.field("minSpeed", &ImpactSound::min_speed).rule(between(0.0f, 1000.0f));
@@ -791,6 +800,7 @@ ComponentRegistry::ComponentRegistry() {
   add<Feedback>();
   add<Footsteps>();
   add<ImpactSound>();
+  add<InterfaceSounds>();
   add<PostProcessProfile>();
   add<PostProcessVolume>();
   add<Terrain>();

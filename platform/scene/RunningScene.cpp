@@ -17,6 +17,7 @@
 #include "platform/SceneObject.h"
 #include "scene/Feedback.h"
 #include "scene/ImpactSound.h"
+#include "scene/InterfaceSounds.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneSettings.h"
 #include "time/RoutineScheduler.h"
@@ -328,6 +329,23 @@ void RunningScene::attach_feedback(Feedback& feedback) {
 }
 
 void RunningScene::detach_feedback(Feedback& feedback) { std::erase(feedbacks_, &feedback); }
+
+void RunningScene::attach_interface_sounds(InterfaceSounds& sounds) {
+  if (std::find(interface_sounds_.begin(), interface_sounds_.end(), &sounds) == interface_sounds_.end())
+    interface_sounds_.push_back(&sounds);
+}
+
+void RunningScene::detach_interface_sounds(InterfaceSounds& sounds) { std::erase(interface_sounds_, &sounds); }
+
+void RunningScene::ui_clicked(const Component& control) {
+  InterfaceSounds* sounds = interface_sounds();
+  if (!sounds) return;
+  // The touch layout's buttons are the player's hands in play, not a menu.
+  for (const SceneObject* o = &control.object(); o; o = o->parent()) {
+    if (const Canvas* c = o->find<Canvas>(); c && c->touch_controls) return;
+  }
+  sounds->clicked();
+}
 
 void RunningScene::deliver_collision_begin(SceneObject& a, SceneObject& b) {
   // Knocks are heard before the behaviours act: a grenade's bounce comes before its blast.

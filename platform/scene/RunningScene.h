@@ -21,6 +21,7 @@ class Behaviour;
 class Camera;
 class Component;
 class Feedback;
+class InterfaceSounds;
 struct OperationBinding;
 class SceneWatcher;
 class Slider;
@@ -115,6 +116,11 @@ class RunningScene final : public SceneHooks {
   const FeedbackState* feedback() const override;
   /// The first Feedback to attach is the scene's; a later one is heeded once it goes.
   void attach_feedback(Feedback& feedback);
+  /// The same rule for the screens' sounds.
+  void attach_interface_sounds(InterfaceSounds& sounds);
+  void detach_interface_sounds(InterfaceSounds& sounds);
+  InterfaceSounds* interface_sounds() const { return interface_sounds_.empty() ? nullptr : interface_sounds_.front(); }
+  void ui_clicked(const Component& control) override;
   void detach_feedback(Feedback& feedback);
   void touch_poses() { ++pose_epoch_; }
 
@@ -139,6 +145,7 @@ class RunningScene final : public SceneHooks {
   std::vector<render::ImagePass> image_passes_;
   DrawRegistry drawables_;
   std::vector<Feedback*> feedbacks_;
+  std::vector<InterfaceSounds*> interface_sounds_;
   std::vector<SceneObject*> pending_removals_;
   struct DelayedRemoval {
     double due;

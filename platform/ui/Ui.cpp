@@ -63,6 +63,7 @@ void act(T& control, UiAction::Kind kind, const std::vector<OperationBinding>& b
 
 void Button::click() {
   ++clicks_;
+  SceneHooks::of(object().scene()).ui_clicked(*this);
   act(*this, UiAction::Kind::Click, on_click, 0, false);
 }
 void Button::press() {
@@ -79,6 +80,7 @@ void Button::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*t
 void Dropdown::choose(int index) {
   if (index == selected) return;
   selected = index;
+  SceneHooks::of(object().scene()).ui_clicked(*this);
   act(*this, UiAction::Kind::Choose, on_change, index, true);
 }
 void Dropdown::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this); }

@@ -2,6 +2,7 @@
 
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -418,6 +419,7 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     if (feedback) draw_markers(*draw, *feedback, size, s);
   }
 
+  result.hovered = ImGui::GetCurrentContext()->HoveredId;
   ImGui::End();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

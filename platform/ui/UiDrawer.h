@@ -19,6 +19,7 @@
 // Needs the GraphicsContext it was made with to be current. One UiDrawer at a time (Dear
 // ImGui's context is global).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,7 @@ struct PadNavigation {
 struct UiFrame {
   int operations_queued = 0;     // clicks and choices made by the pointer this frame
   bool pointer_over_ui = false;  // a button or dropdown is under the pointer: do not capture it
+  std::uint64_t hovered = 0;     // what is under the pointer, the same id while it stays (0: nothing)
 };
 
 class UiDrawer {

@@ -103,6 +103,9 @@ std::vector<Smoke> smokes() {
       {"bench_level", bench("bench_level") + " --frames 5 --repeat 1 --zombies 20",
        {"^zombies=20 frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+$",
         "^world_only zombies=20 frames=5 ms_per_frame=[0-9.]+ p99_ms=[0-9.]+ game_over_world=[0-9.]+ alive=20$"}},
+      {"bench_sound_minute", bench("bench_sound_minute") + " --seconds 3 --second-level 50",
+       {"^recorded 3.0 s: peak -[0-9.]+ dBFS, mean \\(rms\\) -[0-9.]+ dBFS, full-scale samples 0$",
+        "^heard [1-9][0-9]* of [1-9][0-9]* sounds: .*menu_music x1", "^not heard:", "^silent plays: 0$"}},
       {"largest_scene",
        "python3 " + std::string(HORDE_SOURCE_DIR) + "/bench/largest_scene.py --measure " + std::string(HORDE_EXE),
        {"^largest_scene bytes=[1-9][0-9]* objects=[1-9][0-9]* frames=1 load_and_run_s=[0-9.]+ "
@@ -153,6 +156,7 @@ TEST(BenchFailure, IsOneLineAndANonZeroStatus) {
       {bench("bench_world") + " --frames", 2, "^usage: bench_world"},
       {bench("bench_level") + " --zombies x", 2, "^bench_level: --zombies must be"},
       {bench("bench_level") + " --content '" + empty.path().string() + "'", 1, "^bench_level: .*build.json"},
+      {bench("bench_sound_minute") + " --seconds 1", 2, "^bench_sound_minute: --seconds must be"},
       {bench("bench_core") + " --no-such-flag", 2, "^bench_core: unknown argument '--no-such-flag'"},
       {bench("bench_navigation") + " --frames 0", 2, "^bench_navigation: --frames must be"},
       {"SDL_VIDEODRIVER=no-such-driver " + bench("bench_render") +

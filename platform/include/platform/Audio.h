@@ -38,6 +38,9 @@ class SoundSource : public Component {
   /// The same, this once at `level` (0..1) times `volume`: a landing after a short fall, a
   /// footstep a little softer than the last.
   void play(float level);
+  /// Plays the clip from its beginning without counting it, nor telling the scene: for what no
+  /// replay holds (the pointer's hover), so a replay's dump is the same as the window's.
+  void play_unrecorded();
   void stop();
   bool is_playing() const { return playing_; }
   /// Plays so far.

@@ -108,6 +108,7 @@ constexpr const char* kEveryType = R"({"clips": {"beep": {"layers": [{"duration"
     {"type": "Footsteps", "stride": 1.2, "surfaces": ["wood"], "sounds": ["Template"], "jump": "Template",
      "land": "Template", "minFall": 0.5, "hardFall": 2, "variation": 0.1},
     {"type": "ImpactSound", "source": 0, "minSpeed": 2, "fullSpeed": 5},
+    {"type": "InterfaceSounds", "hover": "Template", "click": "Template"},
     {"type": "PostProcessProfile", "exposure": 0.5, "contrast": 1.2, "saturation": 0.5, "tint": [1, 0.9, 0.8], "vignette": 0.3},
     {"type": "PostProcessVolume", "global": false, "size": [4, 4, 4], "priority": 2, "sharedProfile": "Template",
      "profile": "Template"},

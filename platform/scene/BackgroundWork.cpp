@@ -59,7 +59,8 @@ void BackgroundWork::add(std::shared_ptr<BackgroundTask> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
   }
-  if (workers_.empty()) {
+  if (!started_) {
+    started_ = true;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
     for (unsigned i = 0; i < count; ++i) {

@@ -71,6 +71,7 @@ class BackgroundWork {
   std::vector<std::thread> workers_;
   bool stopping_ = false;
   bool closed_ = false;
+  bool started_ = false;  // workers asked for (some or none may have started)
 };
 
 }  // namespace horde

@@ -14,6 +14,13 @@
 //                                       seconds of a level, in turn, beside the autopilot (0: never;
 //                                       default 3)
 //   bench_sound_minute --difficulty D   easy, normal or hard (default hard: hurts come sooner)
+//   bench_sound_minute --no-tour        the autopilot from the first frame of each level, without
+//                                       a new player's first try of every weapon (below)
+//
+// By default each level starts as a new player starts it: every slot in turn, fired until its
+// magazine clicks empty (or the blade swings), reloaded, and aimed with the right button, before
+// the autopilot plays on. The autopilot keeps its magazines topped up and never scopes, so
+// without it the empty clicks, most reloads and the scope are never heard.
 //
 // Lines:
 //   recorded S s: peak P dBFS, mean (rms) M dBFS, full-scale samples N
@@ -33,6 +40,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,6 +83,68 @@ std::set<std::string> game_sounds(const std::filesystem::path& content) {
   return out;
 }
 
+// How many plays of clips whose names end so have been heard.
+int heard_ending(const std::map<std::string, int>& heard, std::string_view suffix) {
+  int n = 0;
+  for (const auto& [clip, count] : heard) {
+    if (clip.size() >= suffix.size() && clip.compare(clip.size() - suffix.size(), suffix.size(), suffix) == 0) n += count;
+  }
+  return n;
+}
+
+// A new player's first try of every weapon at a level's start. Each step ends on the sound it
+// waits for being heard, or after a bound, so a weapon without that sound holds it up briefly.
+class WeaponTour {
+ public:
+  // Input for this frame; false once the tour of this level is over.
+  bool drive(int slots, const std::map<std::string, int>& heard, FrameInput& in) {
+    static constexpr Key kSlots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
+    if (slot_ >= slots) return false;
+    const int f = frames_++;
+    auto next_step = [&](int step) {
+      step_ = step;
+      frames_ = 0;
+      mark_ = heard_ending(heard, "_empty") + heard_ending(heard, "_swing") + heard_ending(heard, "_reload");
+    };
+    const int now = heard_ending(heard, "_empty") + heard_ending(heard, "_swing") + heard_ending(heard, "_reload");
+    switch (step_) {
+      case 0:  // take the weapon out
+        in.keys.push_back({kSlots[slot_], true});
+        in.keys.push_back({kSlots[slot_], false});
+        next_step(1);
+        break;
+      case 1:  // fire, the button let up briefly so single-shot guns fire again, until empty
+        if (f > 30 && (now > mark_ || f > 12 * 60)) {
+          in.keys.push_back({Key::Mouse0, false});
+          next_step(2);
+        } else if (f % 21 == 0) {
+          in.keys.push_back({Key::Mouse0, true});
+        } else if (f % 21 == 20) {
+          in.keys.push_back({Key::Mouse0, false});
+        }
+        break;
+      case 2:  // reload
+        // Held a few frames: a gun reloads while the key is down.
+        if (f == 0) in.keys.push_back({Key::R, true});
+        if (f == 10) in.keys.push_back({Key::R, false});
+        if (f > 10 && (now > mark_ || f > 3 * 60)) next_step(3);
+        break;
+      default:  // aim
+        if (f == 0) in.keys.push_back({Key::Mouse1, true});
+        if (f == 20) in.keys.push_back({Key::Mouse1, false});
+        if (f == 40) {
+          ++slot_;
+          next_step(0);
+        }
+        break;
+    }
+    return true;
+  }
+
+ private:
+  int slot_ = 0, step_ = 0, frames_ = 0, mark_ = 0;
+};
+
 double dbfs(double v) { return 20.0 * std::log10(std::max(v, 1.0) / 32768.0); }
 
 int run(int argc, char** argv) {
@@ -90,6 +160,12 @@ int run(int argc, char** argv) {
   const std::string difficulty = bench::take_option(argc, argv, "--difficulty").value_or("hard");
   const std::map<std::string, float> difficulties{{"easy", 0.0f}, {"normal", 1.0f}, {"hard", 2.0f}};
   if (!difficulties.count(difficulty)) throw bench::Usage("--difficulty must be easy, normal or hard");
+  bool tour = true;
+  if (argc > 1 && std::string_view(argv[1]) == "--no-tour") {
+    tour = false;
+    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+    --argc;
+  }
   if (argc > 1) throw bench::Usage(std::string("unknown argument '") + argv[1] + "'");
 
   const bench::ScratchDir scratch("bench_sound_minute");
@@ -154,6 +230,9 @@ int run(int argc, char** argv) {
     const std::size_t handover = start + static_cast<std::size_t>(seconds) * audio::kSampleRate * second_level / 100;
     bool second = second_level >= 100;
     long long level_frames = 0;
+    int toured_level = -1;
+    bool touring = false;
+    WeaponTour weapons;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds * 6 + 60);
     auto next = Clock::now();
     while (written() < end) {
@@ -163,11 +242,18 @@ int run(int argc, char** argv) {
         runtime.load_scene(2);
       }
       FrameInput in(1.0f / 60.0f);
-      pilot.drive(runtime, in);
-      if (switch_every > 0 && runtime.active_scene_index() != 0) {
-        // The first level has six slots, the second five.
+      const int level = runtime.active_scene_index();
+      if (level != toured_level) {
+        toured_level = level;
+        weapons = WeaponTour();
+        touring = tour && level != 0;
+      }
+      // The first level has six slots, the second five.
+      const int slots = level == 1 ? 6 : 5;
+      if (touring) touring = weapons.drive(slots, heard, in);
+      if (!touring) pilot.drive(runtime, in);
+      if (!touring && switch_every > 0 && level != 0) {
         static constexpr Key kSlots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
-        const int slots = runtime.active_scene_index() == 1 ? 6 : 5;
         if (++level_frames % (switch_every * 60) == 0) {
           const Key k = kSlots[(level_frames / (switch_every * 60)) % slots];
           in.keys.push_back({k, true});

@@ -108,10 +108,12 @@ MenuButtons menu_buttons() {
   std::ifstream in(std::string(HORDE_CONTENT_DIR) + "/scenes/menu.json");
   const auto menu = nlohmann::json::parse(in);
   MenuButtons b;
+  // An include entry among the objects has no name of its own.
   for (const auto& o : menu["objects"]) {
-    if (o["name"] != "MenuCanvas") continue;
+    if (o.value("name", "") != "MenuCanvas") continue;
     for (const auto& c : o["children"]) {
-      if (c["name"] == "StartButton" || c["name"] == "QuitButton") b.scene_rects.push_back(c["components"][0]["rect"]);
+      const std::string name = c.value("name", "");
+      if (name == "StartButton" || name == "QuitButton") b.scene_rects.push_back(c["components"][0]["rect"]);
     }
   }
   return b;

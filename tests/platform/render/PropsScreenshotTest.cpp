@@ -19,36 +19,19 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 
 namespace horde {
 namespace {
 
 using render::GlApi;
+using testing::Picture;
+using testing::Rgb;
 
 constexpr glm::ivec2 kSize{1280, 720};
 
-struct Rgb {
-  int r, g, b;
-};
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-  Rgb at(int x, int y) const {
-    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  /// Pixels within `half` of `centre` for which `test` holds.
-  int count(glm::vec2 centre, glm::vec2 half, const std::function<bool(Rgb)>& test) const {
-    int n = 0;
-    const int x0 = std::max(0, int(centre.x - half.x)), x1 = std::min(size.x, int(centre.x + half.x));
-    const int y0 = std::max(0, int(centre.y - half.y)), y1 = std::min(size.y, int(centre.y + half.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-};
 
 // The boss's purple hide: red and blue both well above green.
 bool boss_purple(Rgb c) { return c.r > c.g + 20 && c.b > c.g + 20; }
@@ -103,7 +86,7 @@ class PropsScreenshot : public testing::GlSurfaceTest<GlApi> {
   int around(const Picture& p, Vec3 world, float metres, const std::function<bool(Rgb)>& test) {
     const glm::vec2 at = on_screen(world);
     const float px = std::abs(on_screen(world + Vec3(metres, 0, 0)).x - at.x);
-    return p.count(at, glm::vec2(px), test);
+    return p.count(at - glm::vec2(px), at + glm::vec2(px), test);
   }
 
   std::unique_ptr<testing::PlaySession> session_;

@@ -25,6 +25,7 @@
 #include "scene/RunningScene.h"
 #include "support/CoreBehaviours.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 #include "ui/Screens.h"
 #include "ui/UiDrawer.h"
@@ -33,48 +34,14 @@ namespace horde {
 namespace {
 
 using render::GlApi;
+using Image = testing::Picture;
+using testing::Rgb;
 using render::GraphicsContext;
 using render::Renderer;
 using render::RenderStats;
 using ui::UiDrawer;
 
-struct Rgb {
-  int r, g, b;
-};
 
-struct Image {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-
-  Rgb at(int x, int y) const {
-    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  /// Pixels inside [x0, x1) x [y0, y1), clipped to the image, for which `test` holds.
-  int count(glm::vec2 from, glm::vec2 to, const std::function<bool(Rgb)>& test) const {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
-    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-  /// Pixels in the rectangle that differ from `other` by more than `threshold` in any channel.
-  int differing(const Image& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
-    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const Rgb a = at(x, y), b = other.at(x, y);
-        n += (std::abs(a.r - b.r) > threshold || std::abs(a.g - b.g) > threshold || std::abs(a.b - b.b) > threshold)
-                 ? 1
-                 : 0;
-      }
-    }
-    return n;
-  }
-};
 
 double mean_luminance(const Image& image) {
   double sum = 0.0;

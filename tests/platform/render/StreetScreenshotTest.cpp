@@ -19,6 +19,7 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 #include "ui/Screens.h"
 #include "ui/UiDrawer.h"
@@ -27,41 +28,11 @@ namespace horde {
 namespace {
 
 using render::GlApi;
+using testing::Picture;
+using testing::Rgb;
 using ui::UiDrawer;
 
-struct Rgb {
-  int r, g, b;
-};
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-
-  Rgb at(int x, int y) const {
-    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  template <class Test>
-  int count(glm::vec2 from, glm::vec2 to, Test test) const {
-    int n = 0;
-    const int x0 = std::max(0, int(from.x)), x1 = std::min(size.x, int(to.x));
-    const int y0 = std::max(0, int(from.y)), y1 = std::min(size.y, int(to.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-  int differing(const Picture& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {
-    int n = 0;
-    const int x0 = std::max(0, int(from.x)), x1 = std::min(size.x, int(to.x));
-    const int y0 = std::max(0, int(from.y)), y1 = std::min(size.y, int(to.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const Rgb a = at(x, y), b = other.at(x, y);
-        n += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > threshold ? 1 : 0;
-      }
-    return n;
-  }
-};
 
 bool zombie_green(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; }
 bool runner_blue(Rgb c) { return c.b > c.r + 15 && c.b > c.g + 8; }

@@ -21,35 +21,17 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 
 namespace horde {
 namespace {
 
 using render::GlApi;
+using testing::Picture;
+using testing::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-
-  Rgb at(int x, int y) const {
-    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  template <class Test>
-  int count(glm::vec2 from, glm::vec2 to, Test test) const {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
-    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-};
 
 // Where two pictures of the same moment differ: how many pixels, and their centre.
 struct Blob {

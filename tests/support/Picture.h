@@ -1,0 +1,50 @@
+// A picture read back from the renderer, RGBA rows from the top, and the pixel counts the
+// screenshot tests check it by.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace horde::testing {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  std::vector<unsigned char> rgba;
+  glm::ivec2 size{0};
+
+  Rgb at(int x, int y) const {
+    const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  /// Pixels inside [from, to), clipped to the picture, for which `test` holds.
+  template <class Test>
+  int count(glm::vec2 from, glm::vec2 to, Test test) const {
+    int n = 0;
+    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
+    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
+    return n;
+  }
+  /// Pixels inside [from, to) that differ from `other` by more than `threshold` in any channel.
+  int differing(const Picture& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {
+    int n = 0;
+    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
+    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Rgb a = at(x, y), b = other.at(x, y);
+        n += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > threshold ? 1 : 0;
+      }
+    return n;
+  }
+};
+
+}  // namespace horde::testing

@@ -121,6 +121,12 @@ step libsdl2-mixer build_mixer
 step bullet build_bullet
 step recastnavigation build_recast
 step imgui build_imgui
+# ImGui's internal header (the interface sounds read which widget is hovered or just pressed)
+# and the header it includes, from the same source as the library; copied here, not in
+# build_imgui, so a cache built before they were needed gets them too.
+for h in imgui_internal.h imstb_textedit.h; do
+  [ -f "$prefix/include/imgui/$h" ] || cp "$src/${folder[imgui]}/$h" "$prefix/include/imgui/"
+done
 # Header-only pieces: the PNG writer for screenshots.
 [ -f "$prefix/include/stb/stb_image_write.h" ] ||
   { mkdir -p "$prefix/include/stb" && cp /usr/include/stb/stb_image_write.h "$prefix/include/stb/"; }

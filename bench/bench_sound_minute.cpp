@@ -92,25 +92,29 @@ int heard_ending(const std::map<std::string, int>& heard, std::string_view suffi
   return n;
 }
 
+// The slot keys in the order the levels list them: the first level has all six, the second the
+// first five.
+constexpr Key kSlotKeys[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
+
 // A new player's first try of every weapon at a level's start. Each step ends on the sound it
 // waits for being heard, or after a bound, so a weapon without that sound holds it up briefly.
 class WeaponTour {
  public:
   // Input for this frame; false once the tour of this level is over.
   bool drive(int slots, const std::map<std::string, int>& heard, FrameInput& in) {
-    static constexpr Key kSlots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
     if (slot_ >= slots) return false;
     const int f = frames_++;
+    // Every sound a step waits on, so a step ends once the count passes its mark.
+    const int now = heard_ending(heard, "_empty") + heard_ending(heard, "_swing") + heard_ending(heard, "_reload");
     auto next_step = [&](int step) {
       step_ = step;
       frames_ = 0;
-      mark_ = heard_ending(heard, "_empty") + heard_ending(heard, "_swing") + heard_ending(heard, "_reload");
+      mark_ = now;
     };
-    const int now = heard_ending(heard, "_empty") + heard_ending(heard, "_swing") + heard_ending(heard, "_reload");
     switch (step_) {
       case 0:  // take the weapon out
-        in.keys.push_back({kSlots[slot_], true});
-        in.keys.push_back({kSlots[slot_], false});
+        in.keys.push_back({kSlotKeys[slot_], true});
+        in.keys.push_back({kSlotKeys[slot_], false});
         next_step(1);
         break;
       case 1:  // fire, the button let up briefly so single-shot guns fire again, until empty
@@ -248,14 +252,12 @@ int run(int argc, char** argv) {
         weapons = WeaponTour();
         touring = tour && level != 0;
       }
-      // The first level has six slots, the second five.
       const int slots = level == 1 ? 6 : 5;
       if (touring) touring = weapons.drive(slots, heard, in);
       if (!touring) pilot.drive(runtime, in);
       if (!touring && switch_every > 0 && level != 0) {
-        static constexpr Key kSlots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
         if (++level_frames % (switch_every * 60) == 0) {
-          const Key k = kSlots[(level_frames / (switch_every * 60)) % slots];
+          const Key k = kSlotKeys[(level_frames / (switch_every * 60)) % slots];
           in.keys.push_back({k, true});
           in.keys.push_back({k, false});
         }

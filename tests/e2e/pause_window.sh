@@ -46,7 +46,10 @@ hover() {
     xdotool mousemove --window "$window" $((x + nudge)) "$y"
     drawn
     [ "$(grep -P "^$1\t" "$layout" | cut -f6)" = 1 ] && return 0
-    [ $SECONDS -lt $deadline ] || _wait_fail "the pointer never over $1 on the pause screen"
+    [ $SECONDS -lt $deadline ] || {
+      echo "layout: $(tr '\t\n' ' |' <"$layout"); pointer asked at $((x + nudge)) $y, X has $(xdotool getmouselocation 2>&1)" >&2
+      _wait_fail "the pointer never over $1 on the pause screen"
+    }
     nudge=$((nudge == 0 ? 4 : 0))
   done
 }

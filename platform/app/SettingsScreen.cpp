@@ -472,7 +472,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
 
   ImGui::PopFont();
   const ImGuiContext& g = *ImGui::GetCurrentContext();
-  out.hovered = g.HoveredId;
+  // The pad's place counts as a hover too, so moving between buttons with it is heard.
+  out.hovered = g.HoveredId ? g.HoveredId : (pad_.connected && !g.NavDisableHighlight ? g.NavId : 0);
   out.pressed = g.ActiveId != 0 && g.ActiveIdIsJustActivated;
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

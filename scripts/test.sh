@@ -12,7 +12,13 @@ for preset in release asan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build "build/$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  report="$PWD/build/$preset/ctest-junit.xml"
+  if ! ctest --preset "$preset" -j "$jobs" --output-junit "$report"; then
+    # Only a pass that the leak checker's own tracer crashed on afterwards runs once more
+    # (scripts/tracer_crash_only.py says why); every other failure stands.
+    scripts/tracer_crash_only.py "$report"
+    ctest --preset "$preset" -j "$jobs" --rerun-failed
+  fi
 done
 echo "== fuzz"
 scripts/fuzz.sh

@@ -38,15 +38,19 @@ drawn() {
   dump_now >/dev/null
 }
 # Moves the pointer onto the pause screen's button LABEL until the screen shows it there (the
-# window may put a freed pointer back where it was captured, after a first move).
+# window may put a freed pointer back where it was captured, after a first move). The place is
+# read afresh each time, in case the screen moved it.
 hover() {
   local deadline=$((SECONDS + wait_bound)) x y nudge=0
-  read -r x y < <(button_at "$1")
   while :; do
+    read -r x y < <(button_at "$1")
     xdotool mousemove --window "$window" $((x + nudge)) "$y"
     drawn
     [ "$(grep -P "^$1\t" "$layout" | cut -f6)" = 1 ] && return 0
-    [ $SECONDS -lt $deadline ] || _wait_fail "the pointer never over $1 on the pause screen"
+    [ $SECONDS -lt $deadline ] || {
+      echo "layout: $(tr '\t\n' ' |' <"$layout"); pointer asked at $((x + nudge)) $y, X has $(xdotool getmouselocation 2>&1)" >&2
+      _wait_fail "the pointer never over $1 on the pause screen"
+    }
     nudge=$((nudge == 0 ? 4 : 0))
   done
 }

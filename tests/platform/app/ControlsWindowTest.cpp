@@ -9,6 +9,7 @@
 #include "app/SettingsScreen.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 #include "ui/UiDrawer.h"
 
 namespace horde::testing {
@@ -57,14 +58,12 @@ bool refusal_red(int r, int g, int b) { return r > 200 && g < 140 && b < 130; }
 
 TEST(ControlsWindow, AReboundKeyMovesItsActionSurvivesARestartAndTheWheelStepsTheSlots) {
   const auto out = scratch_dir() / "controls_window";
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
   const ui::UiDrawer::PixelRect start = ui::UiDrawer::place(0.0f, 0.0f, 320.0f, 72.0f, 0.5f, 0.5f, kWindow);
   const std::string places = "SETTINGS_AT='" + at(SettingsScreen::menu_button_place(kWindow)) + "' CONTROLS_AT='" +
                              at(SettingsScreen::controls_button_place(kWindow)) + "' SCOREBOARD_AT='" +
                              at(SettingsScreen::binding_place(Action::Scoreboard, kWindow)) + "' START_AT='" +
                              at(start) + "'";
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy " + places + " " + e2e + "with_xvfb.sh 1280x720x24 " + e2e +
-                                  "controls_window.sh " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("controls_window.sh", out, places);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // Saved as the player left it: only the one key moved, and the hint marked as shown.

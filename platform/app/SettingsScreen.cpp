@@ -329,7 +329,9 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
     const auto pause_button = [this](const char* label, ImVec2 size) {
       const bool pressed = ImGui::Button(label, size);
       const ImVec2 at = ImGui::GetItemRectMin(), extent = ImGui::GetItemRectSize();
-      shown_.push_back({label, {at.x, at.y}, {extent.x, extent.y}, ImGui::IsItemHovered()});
+      // A panel's first frame only measures it, hidden and out of place: nothing is shown yet.
+      if (!ImGui::GetCurrentWindowRead()->Hidden)
+        shown_.push_back({label, {at.x, at.y}, {extent.x, extent.y}, ImGui::IsItemHovered()});
       return pressed;
     };
     ImGui::TextUnformatted("Paused");
@@ -470,7 +472,8 @@ SettingsScreen::Outcome SettingsScreen::draw(Settings& settings, glm::ivec2 size
 
   ImGui::PopFont();
   const ImGuiContext& g = *ImGui::GetCurrentContext();
-  out.hovered = g.HoveredId;
+  // The pad's place counts as a hover too, so moving between buttons with it is heard.
+  out.hovered = g.HoveredId ? g.HoveredId : (pad_.connected && !g.NavDisableHighlight ? g.NavId : 0);
   out.pressed = g.ActiveId != 0 && g.ActiveIdIsJustActivated;
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

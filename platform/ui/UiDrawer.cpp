@@ -419,7 +419,9 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
     if (feedback) draw_markers(*draw, *feedback, size, s);
   }
 
-  result.hovered = ImGui::GetCurrentContext()->HoveredId;
+  // The pad's place counts as a hover too, so moving between buttons with it is heard.
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  result.hovered = g.HoveredId ? g.HoveredId : (pad_moves && !g.NavDisableHighlight ? g.NavId : 0);
   ImGui::End();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

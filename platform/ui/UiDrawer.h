@@ -49,7 +49,7 @@ struct PadNavigation {
 struct UiFrame {
   int operations_queued = 0;     // clicks and choices made by the pointer this frame
   bool pointer_over_ui = false;  // a button or dropdown is under the pointer: do not capture it
-  std::uint64_t hovered = 0;     // what is under the pointer, the same id while it stays (0: nothing)
+  std::uint64_t hovered = 0;     // what is under the pointer or the pad, the same id while it stays (0: nothing)
 };
 
 class UiDrawer {

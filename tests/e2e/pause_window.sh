@@ -34,11 +34,12 @@ drawn() {
   dump_now >/dev/null
 }
 # Moves the pointer onto the pause screen's button LABEL until the screen shows it there (the
-# window may put a freed pointer back where it was captured, after a first move).
+# window may put a freed pointer back where it was captured, after a first move). The place is
+# read afresh each time, in case the screen moved it.
 hover() {
   local deadline=$((SECONDS + wait_bound)) x y nudge=0
-  read -r x y < <(button_at "$1")
   while :; do
+    read -r x y < <(button_at "$1")
     xdotool mousemove --window "$window" $((x + nudge)) "$y"
     drawn
     [ "$(grep -P "^$1\t" "$layout" | cut -f6)" = 1 ] && return 0

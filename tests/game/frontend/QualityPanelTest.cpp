@@ -35,8 +35,9 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   EXPECT_EQ(l.quality().active().render_scale, 0.5f) << "applied with its costly changes";
   EXPECT_GT(QualityAccess::version(l.quality()), version);
 
-  // What a player reads: each profile's label, not the name the scene refers to it by.
-  EXPECT_EQ(l.list("ProfileList").entries, (std::vector<std::string>{"Neutral", "Warm", "Cold", "Noir"}));
+  // What a player reads: each profile's label, not the name the scene refers to it by. The level's
+  // own look comes first, so the entry shown before any choice is the look that is drawn.
+  EXPECT_EQ(l.list("ProfileList").entries, (std::vector<std::string>{"Dusk", "Neutral", "Warm", "Cold", "Noir"}));
   EXPECT_EQ(l.list("DetailList").entries, (std::vector<std::string>{"None", "Sparse", "Normal", "Dense"}));
   EXPECT_EQ(l.list("ShapeList").entries.size(), 4u);
   const Terrain& hills = l.s.on<Terrain>("Hills");
@@ -47,6 +48,20 @@ TEST(QualityPanel, SetUpChoosesAndAppliesTheLastLevelAndOnlyFillsTheOtherLists) 
   EXPECT_EQ(hills.applied_pixel_error(), 5.0f);
   EXPECT_EQ(TerrainAccess::flushes(hills), 2u) << "the scene's two values, and nothing since";
   EXPECT_EQ(volume.profile()->profile_name(), "LookDusk");
+}
+
+// The look list opens on its first entry without applying it, so in each level that entry names
+// the look the level draws.
+TEST(QualityPanel, TheLookListOpensOnTheLevelsOwnLook) {
+  for (int index : {1, 2}) {
+    Level l(index);
+    l.s.frame();
+    const PostProcessProfile* own = l.s.on<PostProcessVolume>("PostVolume").shared_profile.try_get();
+    ASSERT_NE(own, nullptr) << "level " << index;
+    ASSERT_FALSE(l.list("ProfileList").entries.empty()) << "level " << index;
+    EXPECT_EQ(l.list("ProfileList").entries[0], own->display_name()) << "level " << index;
+    EXPECT_EQ(l.list("ProfileList").selected, 0) << "level " << index;
+  }
 }
 
 TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
@@ -63,7 +78,7 @@ TEST(QualityPanel, ChoosingTheSelectedEntryCallsNothingAndOtherEntriesApply) {
 
   l.list("DetailList").select(3);
   l.list("ShapeList").select(2);
-  l.list("ProfileList").select(2);
+  l.list("ProfileList").select(3);
   l.list("QualityList").select(3);  // Low, listed last: it is already chosen, so nothing changes
   l.list("QualityList").select(2);
   l.list("QualityList").select(3);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "app/SettingsScreen.h"
 #include "render/GraphicsContext.h"
@@ -140,6 +141,40 @@ TEST_P(ControlsScreenshot, TheControlsPageShowsARefusedKeyInRedAndEveryKeyButton
   const Picture refused = picture(settings, "controls_refused");
   EXPECT_GT(refused.count(UiDrawer::place(0.0f, -390.0f, 1700.0f, 50.0f, 0.5f, 0.5f, size), refusal_red), 50)
       << "the refusal, in red under the title";
+}
+
+// A pad stepping down the pause screen, and down the main menu's own buttons, is a hover on each
+// button it reaches, so the interface sounds hear it as they hear the pointer.
+TEST_P(ControlsScreenshot, APadSteppingThroughButtonsHoversEachItReaches) {
+  const glm::ivec2 size = GetParam();
+  Settings settings;
+  const auto steps = [&](auto draw) {
+    std::set<std::uint64_t> reached;
+    for (int i = 0; i < 8; ++i) {
+      ui::PadNavigation pad;
+      pad.connected = true;
+      pad.down = i % 2 == 1;  // pressed every other frame: one step each
+      const std::uint64_t hovered = draw(pad);
+      if (hovered) reached.insert(hovered);
+    }
+    return reached;
+  };
+  screens_->show(SettingsScreen::Page::Pause);
+  const auto paused = steps([&](const ui::PadNavigation& pad) {
+    screens_->set_pad_navigation(pad);
+    return screens_->draw(settings, size, glm::vec2(-1.0f), false, 1.0f / 60.0f, false, true).hovered;
+  });
+  EXPECT_GE(paused.size(), 3u) << "each button the pad reaches on the pause screen";
+  screens_->back();
+  ASSERT_FALSE(screens_->open());
+
+  session_->runtime.open_scene(0);
+  session_->frame();
+  const auto menu = steps([&](const ui::PadNavigation& pad) {
+    ui_->set_pad_navigation(pad);
+    return ui_->draw(*session_->runtime.scene(), size, 1.0f / 60.0f).hovered;
+  });
+  EXPECT_GE(menu.size(), 2u) << "each of the main menu's buttons the pad reaches";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ControlsScreenshot, ::testing::Values(glm::ivec2(1280, 720), glm::ivec2(1560, 720)),

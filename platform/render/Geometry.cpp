@@ -177,6 +177,8 @@ GeometryData plane_geometry() {
   b.quad(a, c, d, e);
   auto g = b.finish();
   g.half_extents = glm::vec3(0.5f, 0.01f, 0.5f);
+  g.level = true;
+  g.level_fills_bounds = true;
   return g;
 }
 

@@ -27,6 +27,9 @@ struct GeometryData {
   std::vector<glm::mat4> solid_boxes;
   bool only_solids = false;  // every triangle belongs to one of the pieces
   bool level = false;        // a flat face at bounds_center.y facing up (ground held flat)
+  // The level face fills its bounds in x and z exactly (a plane): seen from above, it hides
+  // what lies behind it as a box's top face would.
+  bool level_fills_bounds = false;
 };
 
 GeometryData box_geometry();

@@ -132,6 +132,7 @@ std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
   out->solid_boxes = g.solid_boxes;
   out->only_solids = g.only_solids;
   out->level = g.level;
+  out->level_fills_bounds = g.level_fills_bounds;
   out->vao = GlVertexArray::make();
   out->vertices = GlBuffer::make();
   out->indices = GlBuffer::make();

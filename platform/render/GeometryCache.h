@@ -35,6 +35,7 @@ struct GpuGeometry {
   std::vector<glm::mat4> solid_boxes;
   bool only_solids = false;
   bool level = false;
+  bool level_fills_bounds = false;
 
   static std::unique_ptr<GpuGeometry> upload(const GeometryData& data);
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "render/GeometryCache.h"
 
 namespace horde::render {
@@ -198,6 +200,10 @@ bool OcclusionBuffer::level_hidden(const GpuGeometry& geometry, const Outline& o
 }
 
 void OcclusionBuffer::add(const GpuGeometry& geometry, const glm::mat4& model) {
+  if (geometry.level && geometry.level_fills_bounds && geometry.solid_ends.empty()) {
+    add_level_face(geometry, model);
+    return;
+  }
   std::uint32_t first = 0;
   const bool boxes = geometry.solid_boxes.size() == geometry.solid_ends.size();
   for (std::size_t i = 0; i < geometry.solid_ends.size(); ++i) {
@@ -209,6 +215,21 @@ void OcclusionBuffer::add(const GpuGeometry& geometry, const glm::mat4& model) {
     }
     first = end;
   }
+}
+
+void OcclusionBuffer::add_level_face(const GpuGeometry& geometry, const glm::mat4& model) {
+  // One-sided: from below it is culled and covers nothing.
+  const glm::vec3 point(model * glm::vec4(geometry.bounds_center, 1.0f));
+  const glm::vec3 normal = glm::transpose(glm::inverse(glm::mat3(model))) * glm::vec3(0.0f, 1.0f, 0.0f);
+  if (!(glm::dot(normal, eye_ - point) > 0.0f)) return;
+  const glm::vec3 c = geometry.bounds_center, h = geometry.half_extents;
+  const glm::vec3 corners[4] = {{c.x - h.x, c.y, c.z - h.z}, {c.x + h.x, c.y, c.z - h.z},
+                                {c.x + h.x, c.y, c.z + h.z}, {c.x - h.x, c.y, c.z + h.z}};
+  // Its depth cell by cell as a box's front: a thin box whose top is the face, seen from above.
+  constexpr float kThin = 1e-3f;
+  const glm::mat4 box = glm::translate(glm::mat4(1.0f), glm::vec3(c.x, c.y - 0.5f * kThin, c.z)) *
+                        glm::scale(glm::mat4(1.0f), glm::vec3(2.0f * h.x, kThin, 2.0f * h.z));
+  add_piece(corners, 4, model, box);
 }
 
 void OcclusionBuffer::add_piece(const glm::vec3* points, std::size_t count, const glm::mat4& model,

@@ -55,6 +55,8 @@ class OcclusionBuffer {
   bool level_hidden(const GpuGeometry& geometry, const Outline& outline) const;
   // Marks the cells the geometry's solid pieces cover wholly: for shapes that are drawn.
   void add(const GpuGeometry& geometry, const glm::mat4& model);
+  // A level face that fills its bounds (a plane), seen from above.
+  void add_level_face(const GpuGeometry& geometry, const glm::mat4& model);
   void add_piece(const glm::vec3* points, std::size_t count, const glm::mat4& model, const glm::mat4& box);
   // The cells wholly inside the hull take `depth`, or, for a box (`to_box`: world to the unit
   // cube), how deep the box's front is at the cells' corners.

@@ -5,17 +5,10 @@
 # within half a second of play: no dump is asked for meanwhile, since F9 is a key and would end it.
 # Usage: attract_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
 # A gamepad of SDL's virtual joysticks, plugged in from the start.
-mkdir -p "$out"
-pad_file=$out/pad.txt
-: >"$pad_file"
-export HORDE_VIRTUAL_GAMEPAD=$pad_file
-pad() { printf '%s\n' "$@" >>"$pad_file"; }
+virtual_pad
 pad attach
 start_game "$horde" "$out" --scene 0 --size 640x360 --attract-after 1.5
 replay=$out/replay.jsonl

@@ -7,12 +7,8 @@
 # (the test starts one). Usage: controls_window.sh HORDE OUT_DIR, with the places to click in
 # SETTINGS_AT, CONTROLS_AT, SCOREBOARD_AT and START_AT ("X Y" in window pixels).
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
-mkdir -p "$out"
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
 rm -f "$out/settings.json"
 
 # Waits until the settings file satisfies a jq filter.

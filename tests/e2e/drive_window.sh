@@ -5,11 +5,8 @@
 # slower. Run under an X server (the window test starts one with with_xvfb.sh).
 # Usage: drive_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
 start_game "$horde" "$out"
 
 wait_for_window Horde

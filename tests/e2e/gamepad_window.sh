@@ -8,18 +8,11 @@
 # plays on. Each step waits on the game's own dumps (F9). Run under an X server (the test
 # starts one with with_xvfb.sh). Usage: gamepad_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
-mkdir -p "$out"
-pad_file="$out/pad.txt"
-: >"$pad_file"
-export HORDE_VIRTUAL_GAMEPAD=$pad_file
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
+virtual_pad
 start_game "$horde" "$out"
 
-pad() { printf '%s\n' "$@" >>"$pad_file"; }
 frame_of() { jq -r '.frame' <<<"$1"; }
 # A dump taken once the game has read what was appended to the pad's file: the file is read
 # before each frame's events, so every frame after the one that answered an F9 sent after the

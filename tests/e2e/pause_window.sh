@@ -6,12 +6,8 @@
 # where a player would see them. Each step waits on the game's own dumps (F9).
 # Run under an X server (the test starts one with with_xvfb.sh). Usage: pause_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
-mkdir -p "$out"
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
 layout="$out/layout.txt"
 rm -f "$layout"
 export HORDE_SCREEN_LAYOUT=$layout

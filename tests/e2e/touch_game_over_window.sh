@@ -4,26 +4,20 @@
 # under an X server (with_xvfb.sh) with HORDE_CONTENT naming a level where a zombie reaches the player soon.
 # Usage: touch_game_over_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
-mkdir -p "$out"
-echo '{"touchControls": true}' >"$out/settings.json"
-start_game "$horde" "$out" --scene 1
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
+start_touch_game "$horde" "$out" --scene 1
 
-layout='([.objects[] | select(.name == "TouchControls") | .components[] | select(.type == "Canvas") | .enabled][0])'
 wait_for_window Horde
-wait_dump ".scene == 1 and $layout" "the level with the touch layout" >/dev/null
-wait_dump "$(obj GameOverCanvas).active and .pointerVisible and ($layout | not)" "game over without the layout" \
+wait_dump ".scene == 1 and $touch_layout" "the level with the touch layout" >/dev/null
+wait_dump "$(obj GameOverCanvas).active and .pointerVisible and ($touch_layout | not)" "game over without the layout" \
   >"$out/game-over.json"
 import -window root "$out/game-over.png" 2>/dev/null || true
 # Where AIM's corner lies over Restart (1115, 543 on the 1920 x 1080 reference layout).
 xdotool mousemove --window "$window" 743 362
 dump_now >/dev/null
 xdotool click 1
-wait_dump ".timeScale == 1 and ($(obj GameOverCanvas).active | not) and $layout" "the level restarted, the layout back" \
+wait_dump ".timeScale == 1 and ($(obj GameOverCanvas).active | not) and $touch_layout" "the level restarted, the layout back" \
   >/dev/null
 
 kill -TERM $game_pid

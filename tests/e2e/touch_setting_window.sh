@@ -5,18 +5,12 @@
 # Each step waits on the game's own dumps (F9) for its effect before the next. Run under an X
 # server (the test starts one with with_xvfb.sh). Usage: touch_setting_window.sh HORDE OUT_DIR
 set -euo pipefail
-horde=$1
-out=$2
-here=$(dirname "$0")
-# shellcheck source=window_wait.sh
-. "$here/window_wait.sh"
-mkdir -p "$out"
-echo '{"touchControls": true}' >"$out/settings.json"
-start_game "$horde" "$out" --scene 1
+# shellcheck source=SCRIPTDIR/window_wait.sh
+. "$(dirname "$0")/window_wait.sh" "$@"
+start_touch_game "$horde" "$out" --scene 1
 
-layout='([.objects[] | select(.name == "TouchControls") | .components[] | select(.type == "Canvas") | .enabled][0])'
 wait_for_window Horde
-wait_dump ".scene == 1 and (.pointerVisible | not) and $layout" "the level with the touch layout, pointer captured" >/dev/null
+wait_dump ".scene == 1 and (.pointerVisible | not) and $touch_layout" "the level with the touch layout, pointer captured" >/dev/null
 import -window root "$out/1-touch-layout.png" 2>/dev/null || true
 
 xdotool keydown w
@@ -36,13 +30,13 @@ dump_now >"$out/after-pause.json"
 
 # The winner screen: the layout hides, and the pointer is free for the screen's buttons.
 xdotool key 0
-wait_dump "$(obj WinnerCanvas).active and .pointerVisible and ($layout | not)" "the winner screen without the layout" >/dev/null
+wait_dump "$(obj WinnerCanvas).active and .pointerVisible and ($touch_layout | not)" "the winner screen without the layout" >/dev/null
 import -window root "$out/3-winner.png" 2>/dev/null || true
 # Where AIM's corner lies over Next level (1115, 543 on the 1920 x 1080 reference layout).
 xdotool mousemove --window "$window" 743 362
 dump_now >/dev/null
 xdotool click 1
-wait_dump ".scene == 2 and (.pointerVisible | not) and $layout" "the second level, the layout back" >/dev/null
+wait_dump ".scene == 2 and (.pointerVisible | not) and $touch_layout" "the second level, the layout back" >/dev/null
 
 kill -TERM $game_pid
 wait $game_pid

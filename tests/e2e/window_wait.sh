@@ -1,12 +1,21 @@
-# Waiting on the game's own state from a script that drives a real window (source it). Nothing
-# here waits on the wall clock alone: each wait polls something the game makes (its window, a
-# line in its dump file) and gives up only after a generous bound, so a loaded machine makes a
-# test slower, never wrong.
+# Waiting on the game's own state from a script that drives a real window. Nothing here waits
+# on the wall clock alone: each wait polls something the game makes (its window, a line in its
+# dump file) and gives up only after a generous bound, so a loaded machine makes a test slower,
+# never wrong.
+#
+# Source it with the driving script's own arguments, HORDE OUT_DIR: it sets $horde and $out and
+# makes OUT_DIR.
 #
 #   start_game HORDE OUT [ARGS...]   starts the game recording to OUT/replay.jsonl, dumping to
 #                                    OUT/dump.jsonl, with OUT/settings.json and its output in
 #                                    OUT/horde.log; sets $game_pid, kills the game on exit, and
 #                                    calls window_wait_init
+#   start_touch_game HORDE OUT [ARGS...]   start_game with the touch layout switched on in
+#                                    OUT/settings.json
+#   $touch_layout                    a jq snippet: whether a dump shows the touch layout
+#   virtual_pad                      plugs SDL's virtual gamepad into the game about to start, read
+#                                    from OUT/pad.txt (emptied; HORDE_VIRTUAL_GAMEPAD names it)
+#   pad LINE...                      appends LINEs to that file, as the game reads them
 #   window_wait_init PID DUMP_FILE [LOG]   the game's process, its --dump-on-exit file and the
 #                                    file of its output (shown when a wait runs out)
 #   wait_for_window TITLE            sets $window once a window of that exact title is mapped
@@ -20,6 +29,9 @@
 # wait_dump as `x=$(...)` under `set -e` (or directly): their failure then ends the script.
 # Every F9 lands in the recording too, so a replay writes the same dumps.
 
+horde=${1:?usage: $0 HORDE OUT_DIR}
+out=${2:?usage: $0 HORDE OUT_DIR}
+mkdir -p "$out"
 wait_bound=${HORDE_TEST_WAIT:-240}
 game_pid=
 dump_file=
@@ -36,6 +48,22 @@ start_game() {
   trap "kill $pid 2>/dev/null || true" EXIT
   window_wait_init $pid "$out/dump.jsonl" "$out/horde.log"
 }
+
+start_touch_game() {
+  mkdir -p "$2"
+  echo '{"touchControls": true}' >"$2/settings.json"
+  start_game "$@"
+}
+
+# shellcheck disable=SC2034 # read by the scripts that source this
+touch_layout='([.objects[] | select(.name == "TouchControls") | .components[] | select(.type == "Canvas") | .enabled][0])'
+
+pad_file=$out/pad.txt
+virtual_pad() {
+  : >"$pad_file"
+  export HORDE_VIRTUAL_GAMEPAD=$pad_file
+}
+pad() { printf '%s\n' "$@" >>"$pad_file"; }
 
 window_wait_init() {
   game_pid=$1

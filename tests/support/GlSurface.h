@@ -9,8 +9,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
@@ -18,6 +20,17 @@
 #include "ui/UiDrawer.h"
 
 namespace horde::testing {
+
+/// "gles3" or "gl33": how a test's name and its pictures' files say which context drew them.
+inline const char* api_name(render::GlApi api) { return api == render::GlApi::es ? "gles3" : "gl33"; }
+
+/// Writes a picture to screenshots/NAME.png in the build folder, kept for a person to look at.
+inline void save_screenshot(const std::vector<unsigned char>& rgba, glm::ivec2 size, const std::string& name) {
+  const auto dir = std::filesystem::current_path() / "screenshots";
+  std::filesystem::create_directories(dir);
+  const auto file = dir / (name + ".png");
+  EXPECT_TRUE(render::write_png(file.string(), rgba, size)) << file;
+}
 
 template <class Param>
 class GlSurfaceTest : public ::testing::TestWithParam<Param> {

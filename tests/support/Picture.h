@@ -1,10 +1,13 @@
-// A picture read back from the renderer, RGBA rows from the top, and the pixel counts the
-// screenshot tests check it by.
+// A picture read back from the renderer or from a screen grab, RGBA rows from the top, and the
+// pixel counts the screenshot tests check it by.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -33,6 +36,11 @@ struct Picture {
       for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
     return n;
   }
+  /// The same over a rectangle given by its top-left `position` and its `size`.
+  template <class Rect, class Test>
+  int count(const Rect& r, Test test) const {
+    return count(r.position, r.position + r.size, test);
+  }
   /// Pixels inside [from, to) that differ from `other` by more than `threshold` in any channel.
   int differing(const Picture& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {
     int n = 0;
@@ -46,5 +54,23 @@ struct Picture {
     return n;
   }
 };
+
+/// A binary PPM as ImageMagick writes it (P6, one maxval of 255); an empty picture when the
+/// file is missing, of another kind, cut short or larger than any screen.
+inline Picture read_ppm(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  glm::ivec2 size{0};
+  in >> magic >> size.x >> size.y >> max;
+  in.get();
+  if (!in || magic != "P6" || max != 255 || size.x <= 0 || size.y <= 0 || size.x > 8192 || size.y > 8192) return {};
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(size.x) * size.y * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  if (!in) return {};
+  Picture p{std::vector<unsigned char>(rgb.size() / 3 * 4, 255), size};
+  for (std::size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) std::copy_n(&rgb[i], 3, &p.rgba[j]);
+  return p;
+}
 
 }  // namespace horde::testing

@@ -6,16 +6,14 @@
 
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 
 namespace horde::testing {
 namespace {
 
 TEST(AttractWindow, StartsAfterIdleAtTheMenuAndAnyInputReturnsToIt) {
   const auto out = scratch_dir() / "attract_window";
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
-  // Each step of the script waits on the game's recording or dumps, with a generous bound.
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy " + e2e + "with_xvfb.sh 1280x720x24 " + e2e +
-                                  "attract_window.sh " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("attract_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto dumps = read_json_lines(out / "dump.jsonl");
@@ -24,13 +22,7 @@ TEST(AttractWindow, StartsAfterIdleAtTheMenuAndAnyInputReturnsToIt) {
   EXPECT_EQ(dumps.back()["timeScale"], 1.0);
 
   // What the autopilot did is in the recording as a player's input: the replay plays it again.
-  const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed = run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(out / "replay.jsonl", dumps);
 }
 
 }  // namespace

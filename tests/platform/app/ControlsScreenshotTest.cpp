@@ -68,10 +68,7 @@ class ControlsScreenshot : public testing::GlSurfaceTest<glm::ivec2> {
     }
     Picture p{render::read_pixels(size), size};
     EXPECT_EQ(render::gl_errors(), "");
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / (name + "_" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), p.rgba, size)) << file;
+    testing::save_screenshot(p.rgba, size, name + "_" + std::to_string(size.x) + "x" + std::to_string(size.y));
     if (outcome) *outcome = out;
     return p;
   }

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 
 #include "app/SettingsScreen.h"
 #include "support/CoreRuntime.h"
+#include "support/Picture.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 #include "ui/UiDrawer.h"
 
 namespace horde::testing {
@@ -16,34 +17,11 @@ namespace {
 
 constexpr glm::ivec2 kWindow{1280, 720};
 
-// A binary PPM (P6, maxval 255), as ImageMagick's convert writes it.
-struct Picture {
-  glm::ivec2 size{0};
-  std::vector<unsigned char> rgb;
-  int count(const ui::UiDrawer::PixelRect& r, const std::function<bool(int, int, int)>& test) const {
-    int n = 0;
-    for (int y = std::max(0, int(r.position.y)); y < std::min(size.y, int(r.position.y + r.size.y)); ++y)
-      for (int x = std::max(0, int(r.position.x)); x < std::min(size.x, int(r.position.x + r.size.x)); ++x) {
-        const auto* p = &rgb[(static_cast<std::size_t>(y) * size.x + x) * 3];
-        n += test(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    return n;
-  }
-};
-
+// A screenshot the script saved as PNG, read through ImageMagick's convert.
 Picture read_picture(const std::filesystem::path& png) {
   const auto ppm = png.string() + ".ppm";
   if (run_command("convert " + png.string() + " -depth 8 " + ppm).status != 0) return {};
-  Picture p;
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> p.size.x >> p.size.y >> max;
-  in.get();
-  if (magic != "P6" || max != 255 || p.size.x <= 0 || p.size.y <= 0 || p.size.x > 8192 || p.size.y > 8192) return {};
-  p.rgb.resize(static_cast<std::size_t>(p.size.x) * p.size.y * 3);
-  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-  return in ? p : Picture{};
+  return read_ppm(ppm);
 }
 
 std::string at(const ui::UiDrawer::PixelRect& r) {
@@ -52,19 +30,17 @@ std::string at(const ui::UiDrawer::PixelRect& r) {
 }
 
 // The hint's orange border, unlike anything the first level shows where it sits.
-bool hint_border(int r, int g, int b) { return r > 200 && g > 90 && g < 150 && b < 100; }
-bool refusal_red(int r, int g, int b) { return r > 200 && g < 140 && b < 130; }
+bool hint_border(Rgb c) { return c.r > 200 && c.g > 90 && c.g < 150 && c.b < 100; }
+bool refusal_red(Rgb c) { return c.r > 200 && c.g < 140 && c.b < 130; }
 
 TEST(ControlsWindow, AReboundKeyMovesItsActionSurvivesARestartAndTheWheelStepsTheSlots) {
   const auto out = scratch_dir() / "controls_window";
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
   const ui::UiDrawer::PixelRect start = ui::UiDrawer::place(0.0f, 0.0f, 320.0f, 72.0f, 0.5f, 0.5f, kWindow);
   const std::string places = "SETTINGS_AT='" + at(SettingsScreen::menu_button_place(kWindow)) + "' CONTROLS_AT='" +
                              at(SettingsScreen::controls_button_place(kWindow)) + "' SCOREBOARD_AT='" +
                              at(SettingsScreen::binding_place(Action::Scoreboard, kWindow)) + "' START_AT='" +
                              at(start) + "'";
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy " + places + " " + e2e + "with_xvfb.sh 1280x720x24 " + e2e +
-                                  "controls_window.sh " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("controls_window.sh", out, places);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // Saved as the player left it: only the one key moved, and the hint marked as shown.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/SettingsScreen.h"
+#include "support/Picture.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "ui/UiDrawer.h"
@@ -26,37 +27,6 @@ namespace {
 
 constexpr glm::ivec2 kDisplay{1920, 1080};
 constexpr glm::ivec2 kWindow{800, 600};
-
-struct Picture {
-  glm::ivec2 size{0};
-  std::vector<unsigned char> rgb;
-
-  glm::ivec3 at(int x, int y) const {
-    const auto* p = &rgb[(static_cast<std::size_t>(y) * size.x + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-  int count(glm::vec2 from, glm::vec2 to, const std::function<bool(glm::ivec3)>& test) const {
-    int n = 0;
-    for (int y = std::max(0, int(from.y)); y < std::min(size.y, int(to.y)); ++y)
-      for (int x = std::max(0, int(from.x)); x < std::min(size.x, int(to.x)); ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-};
-
-// A binary PPM as ImageMagick writes it (P6, one maxval of 255).
-Picture read_ppm(const std::filesystem::path& file) {
-  Picture p;
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> p.size.x >> p.size.y >> max;
-  in.get();
-  if (magic != "P6" || max != 255 || p.size.x <= 0 || p.size.y <= 0 || p.size.x > 8192 || p.size.y > 8192) return {};
-  p.rgb.resize(static_cast<std::size_t>(p.size.x) * p.size.y * 3);
-  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-  if (!in) return {};
-  return p;
-}
 
 // A bare X server of its own: no window manager, a display number it picks itself.
 class BareDisplay {
@@ -119,7 +89,7 @@ MenuButtons menu_buttons() {
   return b;
 }
 
-bool dark(glm::ivec3 c) { return c.r + c.g + c.b < 30; }
+bool dark(Rgb c) { return c.r + c.g + c.b < 30; }
 
 // The menu drawn whole into `area` of the screen: every corner of it is the scene (not the bare
 // root's black), and each button has its dark panel with light letters where `area`'s size puts it.
@@ -140,8 +110,8 @@ bool menu_fills(const Picture& screen, glm::ivec2 origin, glm::ivec2 area, const
   for (const auto& r : buttons.at(area)) {
     const glm::vec2 from = o + r.position + 6.0f, to = o + r.position + r.size - 6.0f;
     const float inner = (to.x - from.x) * (to.y - from.y);
-    const int panel = screen.count(from, to, [](glm::ivec3 c) { return c.r + c.g + c.b < 240; });
-    const int letters = screen.count(from, to, [](glm::ivec3 c) { return c.r > 200 && c.g > 200; });
+    const int panel = screen.count(from, to, [](Rgb c) { return c.r + c.g + c.b < 240; });
+    const int letters = screen.count(from, to, [](Rgb c) { return c.r > 200 && c.g > 200; });
     if (panel < inner * 0.5f || letters < 20) {
       why = "no button at " + std::to_string(int(from.x)) + "," + std::to_string(int(from.y)) + " (panel " +
             std::to_string(panel) + " of " + std::to_string(int(inner)) + ", letters " + std::to_string(letters) + ")";

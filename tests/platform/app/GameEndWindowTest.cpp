@@ -8,6 +8,7 @@
 #include "app/Replay.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 #include "support/WaitFor.h"
 
 namespace horde::testing {
@@ -46,9 +47,7 @@ TEST_P(GameEnd, TheRecordingAndTheExitDumpSurviveIt) {
   EXPECT_GE(frames + 1, seen);
 
   const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed =
-      run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
+  const Outcome replayed = replay_recording(out / "replay.jsonl", again);
   ASSERT_EQ(replayed.status, 0) << replayed.output;
   if (std::string(end.how) == "KILL") return;  // no exit dump: nothing can be done on SIGKILL
 

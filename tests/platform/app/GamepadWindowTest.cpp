@@ -10,6 +10,7 @@
 
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 
 namespace horde::testing {
 namespace {
@@ -35,10 +36,7 @@ double ground_distance(const nlohmann::json& a, const nlohmann::json& b) {
 
 TEST(GamepadWindow, AVirtualPadPluggedInWalksLooksFiresAndLeavesNothingHeldWhenPulledOut) {
   const auto out = scratch_dir() / "gamepad_window";
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
-  // Each step of the script waits on the game's dumps, with a generous bound of its own.
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy " + e2e + "with_xvfb.sh 1280x720x24 " + e2e +
-                                  "gamepad_window.sh " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("gamepad_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // Inside the dead zone nothing turned or walked in 30 frames.
@@ -85,14 +83,7 @@ TEST(GamepadWindow, AVirtualPadPluggedInWalksLooksFiresAndLeavesNothingHeldWhenP
   EXPECT_NEAR(saved["mouseSensitivity"].get<double>(), 0.14, 1e-4) << saved.dump();
 
   // The recording, played back headless, writes the same dumps.
-  const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed =
-      run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(out / "replay.jsonl", dumps);
 }
 
 }  // namespace

@@ -5,15 +5,14 @@
 
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 
 namespace horde::testing {
 namespace {
 
 TEST(PauseWindow, RestartGivesAFreshLevelAndMainMenuTheMenuAndAReplayRepeatsBoth) {
   const auto out = scratch_dir() / "pause_window";
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
-  const Outcome run = run_command("env SDL_AUDIODRIVER=dummy " + e2e + "with_xvfb.sh 1280x720x24 " + e2e +
-                                  "pause_window.sh " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("pause_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto restarted = read_json_lines(out / "restarted.json");
@@ -29,13 +28,7 @@ TEST(PauseWindow, RestartGivesAFreshLevelAndMainMenuTheMenuAndAReplayRepeatsBoth
   const auto dumps = read_json_lines(out / "dump.jsonl");
   ASSERT_FALSE(dumps.empty());
   EXPECT_EQ(dumps.back()["scene"], 0);
-  const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed = run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(out / "replay.jsonl", dumps);
 }
 
 }  // namespace

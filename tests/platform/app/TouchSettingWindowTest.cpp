@@ -9,6 +9,7 @@
 
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 
 namespace horde::testing {
 namespace {
@@ -20,17 +21,9 @@ const nlohmann::json& field(const nlohmann::json& dump, const char* object, cons
   return o ? o->at(member) : none;
 }
 
-// A driving script under an X server of its own; `environment` is prefixed as `env` takes it.
-Outcome drive_window(const std::string& script, const std::filesystem::path& out, const std::string& environment = "") {
-  const std::string e2e = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/";
-  return run_command("env SDL_AUDIODRIVER=dummy " + environment + " " + e2e + "with_xvfb.sh 1280x720x24 " + e2e + script +
-                     " " + HORDE_EXE + " " + out.string());
-}
-
 TEST(TouchSettingWindow, KeyboardAndMouseWorkBesideTheLayoutAndTheLayoutGivesWayToScreens) {
   const auto out = scratch_dir() / "touch_setting_window";
-  // Each step of the script waits on the game's dumps, with a generous bound of its own.
-  const Outcome run = drive_window("touch_setting_window.sh", out);
+  const Outcome run = run_window_script("touch_setting_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // Escape paused: the 300 pixels the mouse moved before the second Escape turned nothing.
@@ -45,14 +38,7 @@ TEST(TouchSettingWindow, KeyboardAndMouseWorkBesideTheLayoutAndTheLayoutGivesWay
   EXPECT_EQ(dumps.back()["scene"], 2) << "the click where AIM would sit went to Next level";
 
   // The recording, played back headless, writes the same dumps.
-  const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed =
-      run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(out / "replay.jsonl", dumps);
 }
 
 // The shipped content with the first level cut short: the player stands by a spawn point with
@@ -80,7 +66,7 @@ std::filesystem::path quick_game_over_content(const std::filesystem::path& dir) 
 TEST(TouchSettingWindow, TheLayoutHidesUnderTheGameOverScreenWhoseRestartTakesTheClick) {
   const auto out = scratch_dir() / "touch_game_over_window";
   const auto content = quick_game_over_content(scratch_dir() / "touch_game_over_content");
-  const Outcome run = drive_window("touch_game_over_window.sh", out, "HORDE_CONTENT=" + content.string());
+  const Outcome run = run_window_script("touch_game_over_window.sh", out, "HORDE_CONTENT=" + content.string());
   ASSERT_EQ(run.status, 0) << run.output;
 
   const auto over = read_json_lines(out / "game-over.json");

@@ -18,6 +18,7 @@
 #include "app/Window.h"
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 #include "support/WaitFor.h"
 #include "ui/UiDrawer.h"
 
@@ -191,13 +192,7 @@ TEST(TouchWindow, FingersOnTheLayoutFireAndWalkAtOnce) {
   EXPECT_EQ(camera->at("behaviours")[0]["fields"]["brightness"], 1.5) << "the saved setting drives the effect";
 
   // The recording, played back headless, comes to the same state.
-  const auto again = dir / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed = run_horde_with("run --replay " + options.record + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(options.record, dumps);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "support/CoreRuntime.h"
 #include "support/Process.h"
+#include "support/WindowScript.h"
 
 namespace horde::testing {
 namespace {
@@ -61,10 +62,7 @@ double held_seconds(const std::vector<nlohmann::json>& replay, const std::string
 
 TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   const auto out = scratch_dir() / "window";
-  const std::string drive = std::string(HORDE_SOURCE_DIR) + "/tests/e2e/drive_window.sh";
-  // The script waits on the game's dumps for each step, with a generous bound of its own.
-  const Outcome run = run_command(std::string("env SDL_AUDIODRIVER=dummy ") + HORDE_SOURCE_DIR +
-                                  "/tests/e2e/with_xvfb.sh 1280x720x24 " + drive + " " + HORDE_EXE + " " + out.string());
+  const Outcome run = run_window_script("drive_window.sh", out);
   ASSERT_EQ(run.status, 0) << run.output;
 
   // The script's F9 dumps, then the one at exit.
@@ -94,14 +92,7 @@ TEST(Window, APlayerStartsTheLevelWalksTurnsAndShootsInARealWindow) {
   EXPECT_EQ(magazine->at("components")[0]["text"], "28");
 
   // The recording, played back headless, comes to the same final state.
-  const auto again = out / "replayed.jsonl";
-  std::filesystem::remove(again);
-  const Outcome replayed =
-      run_horde_with("run --replay " + (out / "replay.jsonl").string() + " --dump " + again.string());
-  ASSERT_EQ(replayed.status, 0) << replayed.output;
-  const auto replayed_dumps = read_json_lines(again);
-  ASSERT_EQ(replayed_dumps.size(), dumps.size());
-  for (std::size_t i = 0; i < dumps.size(); ++i) EXPECT_EQ(replayed_dumps[i], dumps[i]) << "dump " << i;
+  expect_replay_repeats(out / "replay.jsonl", dumps);
 }
 
 }  // namespace

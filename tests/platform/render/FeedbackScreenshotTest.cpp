@@ -134,11 +134,9 @@ class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
     return n;
   }
   void save(const Picture& p, const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const std::string api = GetParam() == GlApi::es ? "gles3" : "gl33";
-    const auto file = dir / (name + "_" + std::to_string(p.size.x) + "x" + std::to_string(p.size.y) + "_" + api + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), p.rgba, p.size)) << file;
+    testing::save_screenshot(p.rgba, p.size,
+                             name + "_" + std::to_string(p.size.x) + "x" + std::to_string(p.size.y) + "_" +
+                                 testing::api_name(GetParam()));
   }
 
   // The marker's arms lie on the diagonals out from the centre, past the crosshair's gap.

@@ -66,7 +66,7 @@ struct Picture {
 // The walker's skin and clothes: green well above red and blue.
 bool zombie_green(glm::vec3 c) { return c.g > c.r + 15 && c.g > c.b + 15; }
 
-const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
+using testing::api_name;
 
 class LevelScreenshot : public testing::GlSurfaceTest<GlApi> {
  protected:
@@ -102,10 +102,7 @@ class LevelScreenshot : public testing::GlSurfaceTest<GlApi> {
     return p;
   }
   void save(const Picture& p, const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / (name + "_" + api_name(GetParam()) + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), p.rgba, p.size)) << file;
+    testing::save_screenshot(p.rgba, p.size, name + "_" + api_name(GetParam()));
   }
   glm::vec2 on_screen(glm::vec3 world_point) {
     const glm::vec4 clip = renderer_->view_projection() * glm::vec4(world_point, 1.0f);

@@ -67,10 +67,7 @@ class PropsScreenshot : public testing::GlSurfaceTest<GlApi> {
     renderer_->draw(*session_->runtime.scene(), kSize);
     Picture p{render::read_pixels(kSize), kSize};
     EXPECT_EQ(render::gl_errors(), "");
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / (name + (GetParam() == GlApi::es ? "_gles3" : "_gl33") + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), p.rgba, p.size)) << file;
+    testing::save_screenshot(p.rgba, p.size, name + "_" + testing::api_name(GetParam()));
     return p;
   }
   glm::vec2 on_screen(Vec3 world) {
@@ -164,7 +161,7 @@ TEST_P(PropsScreenshot, EachPropInItsColoursTheWalkerMidStrideAndTheBossInItsSta
 
 INSTANTIATE_TEST_SUITE_P(Contexts, PropsScreenshot, ::testing::Values(GlApi::desktop_core, GlApi::es),
                          [](const ::testing::TestParamInfo<GlApi>& info) {
-                           return std::string(info.param == GlApi::es ? "gles3" : "gl33");
+                           return std::string(testing::api_name(info.param));
                          });
 
 }  // namespace

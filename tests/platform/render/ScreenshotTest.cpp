@@ -64,7 +64,7 @@ double mean_channel(const Image& image, glm::ivec2 from, glm::ivec2 to, int chan
   return sum / (static_cast<double>(to.x - from.x) * (to.y - from.y));
 }
 
-const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
+using testing::api_name;
 
 // The zombie's skin and clothes: green well above red and blue.
 bool zombie_green(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; }
@@ -112,10 +112,7 @@ class Screenshot : public testing::GlSurfaceTest<GlApi> {
     return image;
   }
   void save(const Image& image, const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / (name + "_" + api_name(GetParam()) + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), image.rgba, image.size)) << file;
+    testing::save_screenshot(image.rgba, image.size, name + "_" + api_name(GetParam()));
   }
   UiDrawer::PixelRect rect_of(const UiRect& r, glm::ivec2 size = kSize) {
     return UiDrawer::place(r.x, r.y, r.width, r.height, r.anchor_x, r.anchor_y, size);

@@ -83,11 +83,7 @@ class StreetScreenshot : public testing::GlSurfaceTest<int> {
     EXPECT_EQ(render::gl_errors(), "");
     return p;
   }
-  void save(const Picture& p, const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(render::write_png((dir / (name + ".png")).string(), p.rgba, p.size)) << name;
-  }
+  void save(const Picture& p, const std::string& name) { testing::save_screenshot(p.rgba, p.size, name); }
   glm::vec2 on_screen(Vec3 world_point) {
     const glm::vec4 clip = renderer_->view_projection() * glm::vec4(world_point, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;

@@ -54,7 +54,7 @@ Blob difference(const Picture& a, const Picture& b, int threshold = 12) {
   return blob;
 }
 
-const char* api_name(GlApi api) { return api == GlApi::es ? "gles3" : "gl33"; }
+using testing::api_name;
 
 // Each weapon's own colours, as the level's light and grade show them.
 bool rifle_wood(Rgb c) { return c.r > 60 && c.r * 4 > c.g * 5 && c.g * 10 > c.b * 13; }
@@ -137,10 +137,7 @@ class WeaponScreenshot : public testing::GlSurfaceTest<GlApi> {
     return difference(shown, hidden);
   }
   void save(const Picture& p, const std::string& name) {
-    const auto dir = std::filesystem::current_path() / "screenshots";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / (name + "_" + api_name(GetParam()) + ".png");
-    EXPECT_TRUE(render::write_png(file.string(), p.rgba, p.size)) << file;
+    testing::save_screenshot(p.rgba, p.size, name + "_" + api_name(GetParam()));
   }
 
   // Presses `key` in one frame and lets it go in the next.

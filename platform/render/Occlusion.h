@@ -6,9 +6,10 @@
 // The buffer is a coarse grid over the picture. A cell takes a depth only from a solid piece
 // (GeometryData::solid_points) whose outline covers all of the cell: the farthest its front can
 // be there (at a box, from the box's faces; else the piece's farthest corner), the nearest such
-// piece's. A shape is hidden when every cell of its outline holds a depth nearer than the shape
-// can be there. So a shape called hidden would have shaded no pixel of the picture, whatever the
-// cells' size; the screenshot test compares the pictures with it on and off.
+// piece's; a plane seen from above counts as the top of a box. A shape is hidden when every cell
+// of its outline holds a depth nearer than the shape can be there. So a shape called hidden
+// would have shaded no pixel of the picture, whatever the cells' size; the screenshot test
+// compares the pictures with it on and off.
 
 #include <cstdint>
 #include <vector>

@@ -2,6 +2,7 @@
 // A frame's draw list, built by the renderer's gather step from what the scene registered and
 // read by the passes: what is seen and from where, shapes by layer, particles, the grade.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +26,9 @@ struct DrawItem {
   const GpuGeometry* geometry;
   float depth;  // distance ahead of the camera: drawn near to far so hidden pixels shade less
   Instance instance;
+  // The run of the geometry's indices drawn (count 0: all): a shape whose first or last pieces
+  // are hidden leaves them out.
+  std::uint32_t first = 0, count = 0;
 };
 
 /// Where the picture is seen from. Without a camera the picture is the sky colour alone.

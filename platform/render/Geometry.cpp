@@ -47,6 +47,7 @@ struct Builder {
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
     g.solid_points = std::move(corners);
     g.solid_ends = {static_cast<std::uint32_t>(g.solid_points.size())};
+    g.solid_index_ends = {static_cast<std::uint32_t>(g.indices.size())};
     g.only_solids = true;
     return std::move(g);
   }
@@ -215,6 +216,10 @@ GeometryData height_field_geometry(int rows, int columns, float cell, const std:
 
 void append_geometry(GeometryData& into, const GeometryData& part, const glm::mat4& transform, glm::vec3 colour) {
   into.only_solids = (into.indices.empty() || into.only_solids) && part.only_solids;
+  // The pieces' runs of triangles stay known while every part brings its own.
+  const bool runs = into.solid_index_ends.size() == into.solid_ends.size() &&
+                    part.solid_index_ends.size() == part.solid_ends.size();
+  const auto first_index = static_cast<std::uint32_t>(into.indices.size());
   const auto base = static_cast<std::uint32_t>(into.vertices.size() / 6);
   const glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(transform)));
   const bool mirrored = glm::determinant(glm::mat3(transform)) < 0.0f;
@@ -247,6 +252,11 @@ void append_geometry(GeometryData& into, const GeometryData& part, const glm::ma
   for (const auto end : part.solid_ends) into.solid_ends.push_back(offset + end);
   for (const glm::mat4& box : part.solid_boxes)
     into.solid_boxes.push_back(box == glm::mat4(0.0f) ? box : transform * box);
+  if (runs) {
+    for (const auto end : part.solid_index_ends) into.solid_index_ends.push_back(first_index + end);
+  } else {
+    into.solid_index_ends.clear();
+  }
 }
 
 }  // namespace horde::render

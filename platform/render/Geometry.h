@@ -25,6 +25,9 @@ struct GeometryData {
   // Per piece: for a box, the matrix that takes the unit cube (-0.5 to 0.5) onto it, which tells
   // how deep the box's front is at any point of its outline; zero for other pieces.
   std::vector<glm::mat4> solid_boxes;
+  // Per piece, where its triangles end in `indices`: piece i's are the run from the end of
+  // piece i - 1's. Empty when the pieces' triangles are not so laid out.
+  std::vector<std::uint32_t> solid_index_ends;
   bool only_solids = false;  // every triangle belongs to one of the pieces
   bool level = false;        // a flat face at bounds_center.y facing up (ground held flat)
   // The level face fills its bounds in x and z exactly (a plane): seen from above, it hides

@@ -130,6 +130,7 @@ std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
   out->solid_points = g.solid_points;
   out->solid_ends = g.solid_ends;
   out->solid_boxes = g.solid_boxes;
+  out->solid_index_ends = g.solid_index_ends;
   out->only_solids = g.only_solids;
   out->level = g.level;
   out->level_fills_bounds = g.level_fills_bounds;

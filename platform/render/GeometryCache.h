@@ -33,6 +33,7 @@ struct GpuGeometry {
   std::vector<glm::vec3> solid_points;  // as GeometryData's: what hides things behind it
   std::vector<std::uint32_t> solid_ends;
   std::vector<glm::mat4> solid_boxes;
+  std::vector<std::uint32_t> solid_index_ends;
   bool only_solids = false;
   bool level = false;
   bool level_fills_bounds = false;

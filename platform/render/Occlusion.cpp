@@ -145,19 +145,35 @@ bool OcclusionBuffer::hidden(const Outline& o) const {
   return true;
 }
 
-bool OcclusionBuffer::hidden(const GpuGeometry& geometry, const Outline& whole) const {
-  if (geometry.level) return level_hidden(geometry, whole);
+bool OcclusionBuffer::shown(const GpuGeometry& geometry, const Outline& whole, std::uint32_t& first_index,
+                            std::uint32_t& index_count) const {
+  first_index = index_count = 0;
+  if (geometry.level) return !level_hidden(geometry, whole);
   // A shape made of solid pieces alone is hidden when each piece is: their outlines are tighter
   // than the shape's box (a zombie's head behind the heads in front, though its arms reach out).
-  if (!geometry.only_solids || geometry.solid_ends.empty() || hidden(whole)) return hidden(whole);
-  if (!whole.valid) return false;
+  if (hidden(whole)) return false;
+  if (!geometry.only_solids || geometry.solid_ends.empty() || !whole.valid) return true;
+  // Where each piece's triangles lie in the indices, the hidden pieces before the first shown
+  // one and after the last are left out of the draw: a zombie in a back row whose head alone
+  // shows over the row in front.
+  const auto& runs = geometry.solid_index_ends;
+  const bool ranged = runs.size() == geometry.solid_ends.size() && runs.back() == static_cast<std::uint32_t>(geometry.count);
+  int low = -1, high = -1;
   std::uint32_t first = 0;
-  for (const std::uint32_t end : geometry.solid_ends) {
-    if (end > geometry.solid_points.size()) return false;
-    if (end > first && !hidden(piece_outline(geometry.solid_points.data() + first, end - first, model_)))
-      return false;
+  for (std::size_t i = 0; i < geometry.solid_ends.size(); ++i) {
+    const std::uint32_t end = geometry.solid_ends[i];
+    if (end > geometry.solid_points.size()) return true;
+    if (end > first && !hidden(piece_outline(geometry.solid_points.data() + first, end - first, model_))) {
+      if (!ranged) return true;
+      if (low < 0) low = static_cast<int>(i);
+      high = static_cast<int>(i);
+    }
     first = end;
   }
+  if (low < 0) return false;
+  first_index = low > 0 ? runs[static_cast<std::size_t>(low - 1)] : 0;
+  index_count = runs[static_cast<std::size_t>(high)] - first_index;
+  if (index_count == static_cast<std::uint32_t>(geometry.count)) index_count = 0;  // all of it
   return true;
 }
 
@@ -374,22 +390,83 @@ int OcclusionBuffer::cull(const FrameView& view, std::vector<DrawItem>& items) {
   hidden_.assign(items.size(), 0);
   int left_out = 0;
   for (const Entry& e : order_) {
-    const DrawItem& item = items[e.item];
+    DrawItem& item = items[e.item];
     model_ = item.instance.model;
-    if (hidden(*item.geometry, e.outline)) {
+    if (!shown(*item.geometry, e.outline, item.first, item.count)) {
       hidden_[e.item] = 1;
       ++left_out;
     } else {
+      // Pieces left out of the draw were hidden: adding them changes no cell.
       add(*item.geometry, item.instance.model);
     }
   }
-  if (left_out == 0) return 0;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!hidden_[i]) items[kept++] = items[i];
+  if (left_out > 0) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!hidden_[i]) items[kept++] = items[i];
+    }
+    items.resize(kept);
   }
-  items.resize(kept);
+  settle_runs(items);
   return left_out;
+}
+
+namespace {
+// A split of a shape's instances into one more draw call pays when it leaves out at least this
+// many indices (a call costs about what a thousand small triangles do).
+constexpr std::uint32_t kIndicesPerCall = 3 * 1024;
+}  // namespace
+
+void OcclusionBuffer::settle_runs(std::vector<DrawItem>& items) {
+  // Each distinct run of a geometry is a draw call of its own: keep at most two per geometry,
+  // all of it and the one run that leaves out the most, which serves every instance whose run
+  // it holds.
+  by_geometry_.clear();
+  for (std::size_t i = 0; i < items.size(); ++i) by_geometry_.push_back(i);
+  std::sort(by_geometry_.begin(), by_geometry_.end(),
+            [&items](std::size_t a, std::size_t b) { return items[a].geometry < items[b].geometry; });
+  for (std::size_t from = 0; from < by_geometry_.size();) {
+    const GpuGeometry* g = items[by_geometry_[from]].geometry;
+    std::size_t to = from;
+    bool trimmed = false;
+    while (to < by_geometry_.size() && items[by_geometry_[to]].geometry == g) trimmed |= items[by_geometry_[to++]].count != 0;
+    const std::size_t n = to - from;
+    if (!trimmed || n == 1) {
+      from = to;
+      continue;
+    }
+    const auto total = static_cast<std::uint32_t>(g->count);
+    auto holds = [](const DrawItem& run, const DrawItem& item) {
+      const std::uint32_t end = item.count ? item.first + item.count : ~0u;
+      return item.first >= run.first && end <= run.first + run.count;
+    };
+    std::size_t best = to;
+    std::uint64_t best_saved = 0, best_held = 0;
+    for (std::size_t c = from; c < to; ++c) {
+      const DrawItem& run = items[by_geometry_[c]];
+      if (run.count == 0) continue;
+      std::uint64_t held = 0;
+      for (std::size_t k = from; k < to; ++k) held += holds(run, items[by_geometry_[k]]) ? 1 : 0;
+      const std::uint64_t saved = held * (total - run.count);
+      if (saved > best_saved) {
+        best = c;
+        best_saved = saved;
+        best_held = held;
+      }
+    }
+    const bool split = best < to && (best_held == n || best_saved >= kIndicesPerCall);
+    const DrawItem run = split ? items[by_geometry_[best]] : DrawItem{};
+    for (std::size_t k = from; k < to; ++k) {
+      DrawItem& item = items[by_geometry_[k]];
+      if (split && holds(run, item)) {
+        item.first = run.first;
+        item.count = run.count;
+      } else {
+        item.first = item.count = 0;
+      }
+    }
+    from = to;
+  }
 }
 
 }  // namespace horde::render

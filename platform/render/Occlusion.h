@@ -10,6 +10,7 @@
 // can be there. So a shape called hidden would have shaded no pixel of the picture, whatever the
 // cells' size; the screenshot test compares the pictures with it on and off.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,7 +26,8 @@ class OcclusionBuffer {
   static constexpr int kWidth = 320, kHeight = 180;
 
   /// Leaves out of `items` the shapes hidden behind nearer ones that are drawn, testing and
-  /// adding them nearest first; returns how many it left out.
+  /// adding them nearest first; returns how many it left out. A shape of solid pieces whose
+  /// first or last pieces are hidden keeps the run of its indices between those shown.
   int cull(const FrameView& view, std::vector<DrawItem>& items);
   /// Two triangles (clip x, y) per rectangle of cells that no shape nearer than `far_plane`
   /// covers wholly: all that a background on the far plane can show through.
@@ -49,12 +51,15 @@ class OcclusionBuffer {
   bool cells(const Outline& outline, int& x0, int& y0, int& x1, int& y1) const;
   // Every cell under the outline holds something nearer than the shape.
   bool hidden(const Outline& outline) const;
-  // The same for the shape at model_, piece by piece when it is made of solid pieces alone, cell
-  // by cell when it is level ground.
-  bool hidden(const GpuGeometry& geometry, const Outline& whole) const;
+  // Not hidden, for the shape at model_: piece by piece when it is made of solid pieces alone,
+  // cell by cell when it is level ground. Sets the run of its indices to draw (count 0: all).
+  bool shown(const GpuGeometry& geometry, const Outline& whole, std::uint32_t& first_index,
+             std::uint32_t& index_count) const;
   bool level_hidden(const GpuGeometry& geometry, const Outline& outline) const;
   // Marks the cells the geometry's solid pieces cover wholly: for shapes that are drawn.
   void add(const GpuGeometry& geometry, const glm::mat4& model);
+  // At most two runs per geometry, so that leaving pieces out adds at most one draw call.
+  void settle_runs(std::vector<DrawItem>& items);
   // A level face that fills its bounds (a plane), seen from above.
   void add_level_face(const GpuGeometry& geometry, const glm::mat4& model);
   void add_piece(const glm::vec3* points, std::size_t count, const glm::mat4& model, const glm::mat4& box);
@@ -76,6 +81,7 @@ class OcclusionBuffer {
   mutable std::vector<float> row_depths_[2];  // depths at two rows of grid corners
   std::vector<Entry> order_;
   std::vector<char> hidden_;
+  std::vector<std::size_t> by_geometry_;
 };
 
 }  // namespace horde::render

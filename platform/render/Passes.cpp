@@ -1,6 +1,7 @@
 #include "render/Passes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -58,6 +59,8 @@ int InstanceBatches::draw(std::vector<DrawItem>& items) {
   // then does not hang on which other shapes made the list.
   std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.geometry != b.geometry) return a.geometry < b.geometry;
+    if (a.first != b.first) return a.first < b.first;
+    if (a.count != b.count) return a.count < b.count;
     if (a.depth != b.depth) return a.depth < b.depth;
     const glm::vec4 &p = a.instance.model[3], &q = b.instance.model[3];
     return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
@@ -72,9 +75,14 @@ int InstanceBatches::draw(std::vector<DrawItem>& items) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
   int calls = 0;
   for (std::size_t first = 0; first < items.size();) {
-    const GpuGeometry* g = items[first].geometry;
+    const DrawItem& head = items[first];
+    const GpuGeometry* g = head.geometry;
     std::size_t end = first;
-    while (end < items.size() && items[end].geometry == g) ++end;
+    while (end < items.size() && items[end].geometry == g && items[end].first == head.first &&
+           items[end].count == head.count)
+      ++end;
+    const GLsizei count = head.count ? static_cast<GLsizei>(head.count) : g->count;
+    const auto* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(head.first) * sizeof(std::uint32_t));
     glBindVertexArray(g->vao.id());
     const auto base = first * sizeof(Instance);
     for (GLuint a = 0; a < 4; ++a) {
@@ -82,7 +90,7 @@ int InstanceBatches::draw(std::vector<DrawItem>& items) {
                             reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
     }
     glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + sizeof(glm::mat4)));
-    glDrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - first));
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, offset, static_cast<GLsizei>(end - first));
     ++calls;
     first = end;
   }

@@ -35,7 +35,8 @@ class GradeUniforms {
 class InstanceBatches {
  public:
   InstanceBatches() : buffer_(GlBuffer::make()) {}
-  /// Sorts `items` by geometry, near to far within each; returns the draw calls made.
+  /// Sorts `items` by geometry and the run of it drawn, near to far within each; returns the draw
+  /// calls made.
   int draw(std::vector<DrawItem>& items);
 
  private:

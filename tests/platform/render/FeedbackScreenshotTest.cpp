@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/InputScript.h"
 #include "enemies/dusman.h"
 #include "hooks/SceneHooks.h"
 #include "level/kontrol.h"
@@ -88,16 +87,6 @@ class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
   Scene& scene() { return *session_->runtime.scene(); }
   const FeedbackState& feedback() { return *SceneHooks::of(scene()).feedback(); }
 
-  void look(Vec3 direction, std::vector<KeyEvent> keys = {}) {
-    ScriptCommand c{};
-    c.kind = ScriptCommand::Kind::Look;
-    c.vector = direction;
-    const std::vector<ScriptCommand> commands{c};
-    std::string warning;
-    FrameInput in = script_frame(commands, 1.0f / 60.0f, warning);
-    in.keys = std::move(keys);
-    session_->runtime.frame(in);
-  }
   SceneObject& zombie_at(Vec3 at) {
     SceneObject& z = scene().spawn(session_->on<kontrol>("Controller").dusmanlar[0], at, look_rotation(Vec3(0, 0, -1)));
     return z;
@@ -167,22 +156,22 @@ TEST_P(FeedbackScreenshot, HitAndKillMarkersCrossTheCrosshair) {
     const Vec3 eye = session_->obj("PlayerCamera").position();
     SceneObject& zombie = zombie_at(Vec3(eye.x, 0.0f, eye.z + 8.0f));
     const Vec3 aim = zombie.position() + Vec3(0.0f, 1.0f, 0.0f) - eye;
-    look(aim);
+    session_->look(aim);
     const Picture before = picture(size);
     EXPECT_LT(marker_share(before, marker_white), 0.2f);
     EXPECT_LT(marker_share(before, marker_red), 0.05f);
 
-    look(aim, {{Key::Mouse0, true}});
+    session_->look(aim, {{Key::Mouse0, true}});
     ASSERT_EQ(feedback().marker, FeedbackState::Marker::Hit);
     const Picture hit = picture(size);
     save(hit, "feedback_hit_marker");
     EXPECT_GT(marker_share(hit, marker_white), 0.8f);
 
     // The next shot kills: the rifle fires a press at a time, 0.12 s apart.
-    look(aim, {{Key::Mouse0, false}});
+    session_->look(aim, {{Key::Mouse0, false}});
     zombie.find<dusman>()->health = 1.0f;
     session_->frames(10);
-    look(aim, {{Key::Mouse0, true}});
+    session_->look(aim, {{Key::Mouse0, true}});
     ASSERT_EQ(feedback().marker, FeedbackState::Marker::Kill);
     const Picture kill = picture(size);
     save(kill, "feedback_kill_marker");
@@ -202,7 +191,7 @@ TEST_P(FeedbackScreenshot, TheHurtVignetteShowsTheSideOfTheZombie) {
     for (const Case& c : {Case{"left", Vec3(-0.7f, 0, 0)}, Case{"behind", Vec3(0, 0, -0.7f)}}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.x) + "x" + std::to_string(size.y));
       open_level();
-      look({0.0f, 0.0f, 1.0f});
+      session_->look({0.0f, 0.0f, 1.0f});
       const Picture calm = picture(size);
       const Vec3 player = session_->obj("Player").position();
       zombie_at(Vec3(player.x, 0.0f, player.z) + c.offset);
@@ -267,15 +256,15 @@ TEST_P(FeedbackScreenshot, BulletImpactsReadAtTwentyMetres) {
     SCOPED_TRACE(c.name);
     open_level();
     session_->obj("Player").set_position(c.place);
-    look(c.aim);
-    look(c.aim);
+    session_->look(c.aim);
+    session_->look(c.aim);
     const float distance = 20.0f;
     const Vec3 eye = session_->obj("PlayerCamera").position();
     const Vec3 struck = eye + glm::normalize(c.aim) * (std::string(c.name) == "wall" ? 20.0f : glm::length(c.aim));
     EXPECT_NEAR(glm::distance(eye, struck), distance, 0.5f);
     const Picture before = world(kWide);
-    look(c.aim, {{Key::Mouse0, true}});
-    look(c.aim, {{Key::Mouse0, false}});
+    session_->look(c.aim, {{Key::Mouse0, true}});
+    session_->look(c.aim, {{Key::Mouse0, false}});
     const auto marks = session_->copies("ImpactEffect");
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_NEAR(glm::distance(marks[0]->position(), struck), 0.0f, 0.05f) << "the shot struck the " << c.name;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/Runtime.h"
 #include "platform/Behaviour.h"
@@ -67,6 +68,24 @@ T& behaviour_on(Runtime& runtime, std::string_view name) {
   if (!b) throw std::runtime_error("object " + std::string(name) + " has no such behaviour");
   return *b;
 }
+
+/// A test over one scene of tests/fixtures (`file` below it) on a fresh silent runtime, stepped
+/// a 60th of a second at a time, with real physics and navigation.
+class FixtureSceneTest : public ::testing::Test {
+ protected:
+  static constexpr float kDt = 1.0f / 60.0f;
+
+  explicit FixtureSceneTest(std::string file) : file_(std::move(file)) {}
+  void SetUp() override {
+    runtime = make_runtime();
+    runtime->open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / file_);
+  }
+
+  std::unique_ptr<Runtime> runtime;
+
+ private:
+  std::string file_;
+};
 
 /// Counts the entries of the journal equal to `entry`.
 inline int journal_count(const std::string& entry) {

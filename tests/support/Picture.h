@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/vec2.hpp>
 
 namespace horde::testing {
@@ -40,6 +41,13 @@ struct Picture {
   template <class Rect, class Test>
   int count(const Rect& r, Test test) const {
     return count(r.position, r.position + r.size, test);
+  }
+  /// The share of [from, to), clipped to the picture, for which `test` holds.
+  template <class Test>
+  float share(glm::vec2 from, glm::vec2 to, Test test) const {
+    const glm::vec2 a = glm::clamp(from, glm::vec2(0), glm::vec2(size)), b = glm::clamp(to, glm::vec2(0), glm::vec2(size));
+    const float area = std::max(1.0f, (b.x - a.x) * (b.y - a.y));
+    return static_cast<float>(count(from, to, test)) / area;
   }
   /// Pixels inside [from, to) that differ from `other` by more than `threshold` in any channel.
   int differing(const Picture& other, glm::vec2 from, glm::vec2 to, int threshold = 40) const {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/InputScript.h"
 #include "app/Runtime.h"
 #include "platform/SceneObject.h"
 #include "platform/Ui.h"
@@ -53,6 +54,18 @@ class PlaySession {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
+  }
+  /// One frame that turns the camera to look along `direction`, as an input script's look
+  /// does, with key edges.
+  void look(Vec3 direction, std::vector<KeyEvent> keys = {}) {
+    ScriptCommand c{};
+    c.kind = ScriptCommand::Kind::Look;
+    c.vector = direction;
+    const std::vector<ScriptCommand> commands{c};
+    std::string warning;
+    FrameInput in = script_frame(commands, kDt, warning);
+    in.keys = std::move(keys);
+    runtime.frame(in);
   }
   /// Down in one frame, up in the next.
   void tap(Key k) {

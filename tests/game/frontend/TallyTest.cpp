@@ -7,34 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/InputScript.h"
-#include "app/Runtime.h"
 #include "app/StateDump.h"
 #include "enemies/boss.h"
-#include "enemies/dusman.h"
 #include "frontend/Tally.h"
-#include "level/kontrol.h"
-#include "scene/RunningScene.h"
-#include "weapons/keles.h"
+#include "game/FirstLevelBot.h"
 
 namespace horde {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr long long kMaxFrames = 240 * 60;
+using testing::FirstLevelBot;
+using testing::command;
 
-ScriptCommand command(ScriptCommand::Kind kind, Vec3 v = Vec3(0.0f), Key key = Key::None) {
-  ScriptCommand c{};
-  c.kind = kind;
-  c.vector = v;
-  c.key = key;
-  return c;
-}
+constexpr float kDt = FirstLevelBot::kDt;
+constexpr long long kMaxFrames = 240 * 60;
 
 std::string label(Scene& scene, const char* name) { return scene.find_by_name(name)->find<HudLabel>()->text; }
 
@@ -48,14 +37,11 @@ const nlohmann::ordered_json& dumped(const nlohmann::ordered_json& dump, const s
 }
 
 TEST(RunSummary, FiguresMatchWhatTheRunDid) {
-  Runtime runtime{RuntimeOptions{HORDE_CONTENT_DIR, 7, false}};
-  runtime.open_scene(1);
-  Scene& scene = *runtime.scene();
-  const Vec3 stand{0.0f, 1.0f, 0.0f};
-  SceneObject& eye = *scene.find_by_name("PlayerCamera");
-  SceneObject& game_over = *scene.find_by_name("GameOverCanvas");
-  keles& rifle = *scene.find_by_name("Keles")->find<keles>();
-  const kontrol& controller = *scene.find_with_tag("Anakontrolcu")->find<kontrol>();
+  FirstLevelBot bot;
+  Runtime& runtime = bot.runtime;
+  Scene& scene = bot.scene();
+  keles& rifle = bot.rifle();
+  const kontrol& controller = bot.controller();
   const boss& big = *scene.find_with_tag("Boss")->find<boss>();
 
   int shots = 0, hits = 0, kills = 0, misses = 0;
@@ -64,30 +50,19 @@ TEST(RunSummary, FiguresMatchWhatTheRunDid) {
   float boss_can = big.can;
   std::string clock_at_five;
   for (long long frame = 1; frame <= kMaxFrames; ++frame) {
-    std::vector<ScriptCommand> commands{command(ScriptCommand::Kind::Place, stand)};
-    const SceneObject* nearest = nullptr;
-    float best = std::numeric_limits<float>::max();
-    for (const auto& o : scene.objects()) {
-      const dusman* z = o->find<dusman>();
-      if (!z || !o->active_in_scene() || z->health <= 0.0f) continue;
-      const float d = glm::distance(o->position(), stand);
-      if (d < best) best = d, nearest = o.get();
-    }
+    std::vector<ScriptCommand> commands{bot.hold_position()};
+    const SceneObject* nearest = bot.nearest_zombie();
     const bool fire = nearest && frame % 2 == 1;
     const bool wide = fire && shots % 4 == 3;
     if (nearest) {
-      const Vec3 centre = nearest->position() + Vec3(0.0f, 0.9f * nearest->local_scale().y, 0.0f);
-      const Vec3 at = centre - eye.position();
+      const Vec3 at = bot.line_to(*nearest);
       // A miss: the floor two metres short of the zombie, below the line of its body.
       commands.push_back(command(ScriptCommand::Kind::Look, wide ? Vec3(at.x, 0.0f, at.z) * 0.2f - Vec3(0, 1.6f, 0) : at));
     }
-    commands.push_back(command(fire ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::Mouse0));
-    const bool reload = !nearest && rifle.KalanMermi < rifle.SarjorKapasite && frame % 60 == 0;
-    commands.push_back(command(reload ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::R));
-    std::string warning;
+    commands.push_back(FirstLevelBot::trigger(fire));
+    commands.push_back(bot.reload(nearest, frame));
     const int magazine = rifle.KalanMermi;
-    runtime.frame(script_frame(commands, kDt, warning));
-    ASSERT_EQ(warning, "");
+    ASSERT_EQ(bot.frame(commands), "");
     const bool shot = rifle.KalanMermi < magazine;
     shots += shot;
 
@@ -107,7 +82,7 @@ TEST(RunSummary, FiguresMatchWhatTheRunDid) {
     hits += struck;
     misses += shot && struck == 0;
     if (frame == 5 * 60 + 30) clock_at_five = label(scene, "ClockLabel");
-    if (game_over.active_self()) {
+    if (bot.game_over().active_self()) {
       died_at = runtime.clock().now();
       break;
     }

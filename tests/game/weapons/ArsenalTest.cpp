@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/weapons/Arsenal.h"
+#include "game/weapons/Declared.h"
 #include "level/kontrol2.h"
 
 namespace horde::weapons_test {
@@ -72,16 +73,10 @@ TEST_P(Registry, FieldsInDeclaredOrderUnderTheFiveHeadingsAndOnlyTheReloadSoundA
   const Listing& want = GetParam();
   const ClassInfo* info = ClassRegistry::instance().find(want.cls);
   ASSERT_NE(info, nullptr);
-  std::vector<std::string> names, state;
-  std::string headings;
-  for (const FieldInfo& f : info->fields) {
-    names.push_back(f.name);
-    if (!f.heading.empty()) headings += f.heading + "@" + f.name + " ";
-    if (f.use == FieldUse::State) state.push_back(f.name);
-  }
-  EXPECT_EQ(names, want.fields);
-  EXPECT_EQ(headings, want.headings);
-  EXPECT_EQ(state, want.state);
+  const Declared got = declared(*info);
+  EXPECT_EQ(got.fields, want.fields);
+  EXPECT_EQ(got.headings, want.headings);
+  EXPECT_EQ(got.state, want.state);
   // A firearm's one operation is for scene content: the reload state's event plays the sound.
   if (!want.firearm) {
     EXPECT_TRUE(info->operations.empty());

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/weapons/Declared.h"
 #include "game/weapons/Range.h"
 
 namespace horde::weapons_test {
@@ -55,18 +56,12 @@ TEST(KelesRegistry, FieldsInDeclaredOrderUnderTheFiveHeadings) {
                                           "btn7",
                                           "btn8"};
   ASSERT_EQ(info->fields.size(), names.size());
-  std::string headings;
-  std::vector<std::string> state;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const FieldInfo& f = info->fields[i];
-    EXPECT_EQ(f.name, names[i]);
-    if (!f.heading.empty()) headings += f.heading + "@" + f.name + " ";
-    if (f.use == FieldUse::State) state.push_back(f.name);
-  }
-  EXPECT_EQ(headings,
+  const Declared got = declared(*info);
+  EXPECT_EQ(got.fields, names);
+  EXPECT_EQ(got.headings,
             "AYARLAR@atesedebilirmi SESLER@atessesi EFEKTLER@AtesEffect DIGERLERI@benimcam "
             "SILAH AYARLARI@ToplamMermi ");
-  EXPECT_EQ(state, (std::vector<std::string>{"animatorum", "iceridenatesetmesikligi", "darbegucu"}));
+  EXPECT_EQ(got.state, (std::vector<std::string>{"animatorum", "iceridenatesetmesikligi", "darbegucu"}));
   ASSERT_EQ(info->operations.size(), 3u);
   EXPECT_EQ(info->operations[0].name, "sarjordegistir");  // for the reload state's event
   EXPECT_EQ(info->operations[1].name, "AtesEt");

@@ -1,28 +1,22 @@
-// The first level played headless by a bot: the player holds position in the middle of the
-// arena, where the zombies come for it, turns to the nearest living zombie every frame with the
-// input script's `look`, and fires.
-// The bot needs the zombies' positions each frame, so it drives the runner's frame loop
-// in-process with the same script commands instead of a fixed script file.
+// The first level played headless by a bot (tests/game/FirstLevelBot.h) that turns to the
+// nearest living zombie every frame and fires, against one that only stands there.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/InputScript.h"
-#include "app/Runtime.h"
-#include "enemies/dusman.h"
-#include "level/kontrol.h"
-#include "scene/RunningScene.h"
-#include "weapons/keles.h"
+#include "game/FirstLevelBot.h"
 
 namespace horde {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using testing::FirstLevelBot;
+using testing::command;
+
+constexpr float kDt = FirstLevelBot::kDt;
 constexpr long long kMaxFrames = 180 * 60;
 
 struct Outcome {
@@ -35,53 +29,25 @@ struct Outcome {
   int leftovers = 0;  // bullet and effect copies still in the scene at the end
 };
 
-ScriptCommand command(ScriptCommand::Kind kind, Vec3 v = Vec3(0.0f), Key key = Key::None) {
-  ScriptCommand c{};
-  c.kind = kind;
-  c.vector = v;
-  c.key = key;
-  return c;
-}
-
 Outcome play(bool firing) {
-  Runtime runtime{RuntimeOptions{HORDE_CONTENT_DIR, 7, false}};
-  runtime.open_scene(1);
-  Scene& scene = *runtime.scene();
-  const Vec3 stand{0.0f, 1.0f, 0.0f};
-  SceneObject& eye = *scene.find_by_name("PlayerCamera");
-  SceneObject& game_over = *scene.find_by_name("GameOverCanvas");
-  keles& rifle = *scene.find_by_name("Keles")->find<keles>();
-  const kontrol& controller = *scene.find_with_tag("Anakontrolcu")->find<kontrol>();
+  FirstLevelBot bot;
+  Scene& scene = bot.scene();
+  keles& rifle = bot.rifle();
+  const kontrol& controller = bot.controller();
   const float full = controller.saglik;
 
   Outcome out;
   std::map<std::uint32_t, float> health;
   for (long long frame = 1; frame <= kMaxFrames; ++frame) {
-    std::vector<ScriptCommand> commands{command(ScriptCommand::Kind::Place, stand)};
-    const SceneObject* nearest = nullptr;
-    float best = std::numeric_limits<float>::max();
-    for (const auto& o : scene.objects()) {
-      const dusman* z = o->find<dusman>();
-      if (!z || !o->active_in_scene() || z->health <= 0.0f) continue;
-      const float d = glm::distance(o->position(), stand);
-      if (d < best) best = d, nearest = o.get();
-    }
-    if (nearest) {
-      // Aim at the middle of the zombie's capsule (0.9 above its feet, scaled with it).
-      const Vec3 centre = nearest->position() + Vec3(0.0f, 0.9f * nearest->local_scale().y, 0.0f);
-      commands.push_back(command(ScriptCommand::Kind::Look, centre - eye.position()));
-    }
+    std::vector<ScriptCommand> commands{bot.hold_position()};
+    const SceneObject* nearest = bot.nearest_zombie();
+    if (nearest) commands.push_back(command(ScriptCommand::Kind::Look, bot.line_to(*nearest)));
     if (firing) {
-      const bool down = nearest && frame % 2 == 1;
-      commands.push_back(command(down ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::Mouse0));
-      // Top the magazine up between zombies.
-      const bool reload = !nearest && rifle.KalanMermi < rifle.SarjorKapasite && frame % 60 == 0;
-      commands.push_back(command(reload ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Up, {}, Key::R));
+      commands.push_back(FirstLevelBot::trigger(nearest && frame % 2 == 1));
+      commands.push_back(bot.reload(nearest, frame));  // tops the magazine up between zombies
     }
-    std::string warning;
     const int magazine = rifle.KalanMermi;
-    runtime.frame(script_frame(commands, kDt, warning));
-    EXPECT_EQ(warning, "");
+    EXPECT_EQ(bot.frame(commands), "");
     out.shots += rifle.KalanMermi < magazine;
 
     for (const auto& o : scene.objects()) {
@@ -91,9 +57,9 @@ Outcome play(bool firing) {
       if (!fresh && z->health < it->second && z->health <= 0.0f) ++out.kills;
       it->second = z->health;
     }
-    out.survived = runtime.clock().now();
+    out.survived = bot.runtime.clock().now();
     if (out.first_hit == 0.0 && controller.saglik < full) out.first_hit = out.survived;
-    if (game_over.active_self()) break;
+    if (bot.game_over().active_self()) break;
   }
   out.score = scene.find_with_tag("Anakontrolcu")->find<kontrol>()->skor;
   out.score_label = scene.find_by_name("ScoreLabel")->find<HudLabel>()->text;

@@ -15,6 +15,7 @@
 #include "render/GraphicsContext.h"
 #include "render/Renderer.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -24,24 +25,11 @@ namespace {
 using render::GraphicsContext;
 using ui::UiDrawer;
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-  int count(const UiDrawer::PixelRect& r, const std::function<bool(int, int, int)>& test) const {
-    int n = 0;
-    const int x0 = std::max(0, int(r.position.x)), x1 = std::min(size.x, int(r.position.x + r.size.x));
-    const int y0 = std::max(0, int(r.position.y)), y1 = std::min(size.y, int(r.position.y + r.size.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const auto* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-        n += test(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    return n;
-  }
-};
+using testing::Picture;
+using testing::Rgb;
 
-bool text_white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
-bool refusal_red(int r, int g, int b) { return r > 200 && g < 140 && b < 130; }
+bool text_white(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+bool refusal_red(Rgb c) { return c.r > 200 && c.g < 140 && c.b < 130; }
 
 class ControlsScreenshot : public testing::GlSurfaceTest<glm::ivec2> {
  protected:

@@ -13,14 +13,9 @@ namespace {
 
 using testing::object_named;
 
-constexpr float kDt = 1.0f / 60.0f;
-
-class Course : public ::testing::Test {
+class Course : public testing::FixtureSceneTest {
  protected:
-  void SetUp() override {
-    runtime = testing::make_runtime();
-    runtime->open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / "controller/course.json");
-  }
+  Course() : FixtureSceneTest("controller/course.json") {}
 
   SceneObject& player() { return object_named(*runtime, "Player"); }
   SceneObject& camera() { return object_named(*runtime, "PlayerCamera"); }
@@ -53,8 +48,6 @@ class Course : public ::testing::Test {
     for (int i = 1; i < static_cast<int>(seconds / kDt); ++i) frame();
     frame({}, keys);
   }
-
-  std::unique_ptr<Runtime> runtime;
 };
 
 constexpr float kRadius = 0.4f;

@@ -60,54 +60,78 @@ struct Recording {
   }
 };
 
+// The mixer's output while this lives: every audio device opened meanwhile gets SDL's disk
+// driver, which writes what it mixes to NAME.raw in the scratch folder.
+class DiskOutput {
+ public:
+  explicit DiskOutput(const std::string& name) : file_(testing::scratch_dir() / (name + ".raw")) {
+    std::filesystem::remove(file_);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+  }
+  ~DiskOutput() {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  DiskOutput(const DiskOutput&) = delete;
+  DiskOutput& operator=(const DiskOutput&) = delete;
+
+  /// Stereo frames the mixer has written so far.
+  std::size_t written() const {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file_, ec);
+    return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
+  }
+  /// All it wrote, once the device has closed and the file is complete.
+  Recording recording() const {
+    Recording r;
+    std::ifstream in(file_, std::ios::binary);
+    r.samples.resize(std::filesystem::file_size(file_) / sizeof(std::int16_t));
+    in.read(reinterpret_cast<char*>(r.samples.data()),
+            static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+    return r;
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+// Frames at about 60 a second until the mixer has written `frames`, the first with `first_keys`:
+// the file's length, not the wall clock, says when enough has been heard.
+void play_until(Runtime& runtime, const DiskOutput& disk, std::size_t frames, std::vector<KeyEvent> first_keys = {}) {
+  auto next = Clock::now();
+  const bool heard = testing::wait_until([&] {
+    FrameInput in(1.0f / 60.0f);
+    in.keys = std::move(first_keys);
+    first_keys.clear();
+    runtime.frame(in);
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+    return disk.written() >= frames;
+  });
+  EXPECT_TRUE(heard) << "the mixer wrote " << disk.written() << " of " << frames << " frames";
+}
+
 // Plays the first level until the mixer has written `before` seconds, fires once, and plays on
-// until it has written `after` seconds more, with the mixer writing to a file. Frames go at
-// about 60 a second; the file's length, not the wall clock, says when enough has been heard.
+// until it has written `after` seconds more, with the mixer writing to a file.
 Recording record_level(float music, float effects, double before, double after, const std::string& name) {
-  const auto file = testing::scratch_dir() / (name + ".raw");
-  std::filesystem::remove(file);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  Recording out;
+  const DiskOutput disk(name);
+  std::size_t shot_at = 0;
   {
     Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, true});
     EXPECT_EQ(runtime.audio().driver(), "disk");
     runtime.audio().set_mix(1.0f, music, effects);
     runtime.open_scene(1);
-    const auto frame = std::chrono::microseconds(16667);
-    auto written = [&] {
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(file, ec);
-      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
-    };
-    auto play_until = [&](std::size_t frames, std::vector<KeyEvent> first_keys) {
-      auto next = Clock::now();
-      const bool heard = testing::wait_until([&] {
-        FrameInput in(1.0f / 60.0f);
-        in.keys = std::move(first_keys);
-        first_keys.clear();
-        runtime.frame(in);
-        next += frame;
-        std::this_thread::sleep_until(next);
-        return written() >= frames;
-      });
-      EXPECT_TRUE(heard) << "the mixer wrote " << written() << " of " << frames << " frames";
-    };
     const auto seconds = [](double s) { return static_cast<std::size_t>(s * audio::kSampleRate); };
     // Opening the scene can take longer than `before` on a loaded machine, and the device
     // writes silence meanwhile: count from the first frame the scene played.
-    play_until(written() + 1, {});
-    play_until(written() + seconds(before), {});
-    out.shot_at = written();
-    play_until(out.shot_at + seconds(after), {{Key::Mouse0, true}, {Key::Mouse0, false}});
+    play_until(runtime, disk, disk.written() + 1);
+    play_until(runtime, disk, disk.written() + seconds(before));
+    shot_at = disk.written();
+    play_until(runtime, disk, shot_at + seconds(after), {{Key::Mouse0, true}, {Key::Mouse0, false}});
   }  // the device closes and the file is complete
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-  std::ifstream in(file, std::ios::binary);
-  const auto bytes = std::filesystem::file_size(file);
-  out.samples.resize(bytes / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(out.samples.data()),
-          static_cast<std::streamsize>(out.samples.size() * sizeof(std::int16_t)));
+  Recording out = disk.recording();
+  out.shot_at = shot_at;
   return out;
 }
 
@@ -127,10 +151,7 @@ TEST(MixerOutput, ThePlayersVolumesTurnItAllDown) {
 }
 
 TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
-  const auto file = testing::scratch_dir() / "sides.raw";
-  std::filesystem::remove(file);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  const DiskOutput disk("sides");
   std::size_t switched = 0;
   {
     auto device = audio::AudioDevice::open(true);
@@ -143,25 +164,14 @@ TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
     const audio::Clip clip = audio::synthesise(d);
     const auto voice = device->play(clip, true, 0.8f);
     // Each placement is held until the mixer has written 0.4 s of it.
-    auto written = [&] {
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(file, ec);
-      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
-    };
     const std::size_t hold = static_cast<std::size_t>(0.4 * audio::kSampleRate);
     device->place(voice, 1.0f, 1.0f);  // hard right
-    ASSERT_TRUE(testing::wait_until([&] { return written() >= hold; }));
-    switched = written();
+    ASSERT_TRUE(testing::wait_until([&] { return disk.written() >= hold; }));
+    switched = disk.written();
     device->place(voice, 0.5f, -1.0f);  // hard left, half as loud
-    ASSERT_TRUE(testing::wait_until([&] { return written() >= switched + hold; }));
+    ASSERT_TRUE(testing::wait_until([&] { return disk.written() >= switched + hold; }));
   }
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-  Recording r;
-  std::ifstream in(file, std::ios::binary);
-  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(r.samples.data()),
-          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const Recording r = disk.recording();
   const double right_then = r.rms(switched, -0.3, -0.05, 1), left_then = r.rms(switched, -0.3, -0.05, 0);
   const double right_now = r.rms(switched, 0.1, 0.3, 1), left_now = r.rms(switched, 0.1, 0.3, 0);
   EXPECT_GT(right_then, 1000.0);
@@ -173,10 +183,7 @@ TEST(MixerOutput, APlacedSoundIsHeardOnItsSide) {
 // Below 30 health the heartbeat is heard: with the music muted and no zombies the first level
 // is near silent, and the beat's low thumps fill the mix once the player's health is low.
 TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
-  const auto file = testing::scratch_dir() / "heartbeat.raw";
-  std::filesystem::remove(file);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  const DiskOutput disk("heartbeat");
   std::size_t low_at = 0;
   {
     Runtime runtime(RuntimeOptions{HORDE_CONTENT_DIR, 1, true});
@@ -189,39 +196,18 @@ TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
     };
     runtime.scene()->find_by_name("Director")->set_active(false);
     number("Dusmancikmasuresi") = 1e6f;
-    auto written = [&] {
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(file, ec);
-      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
-    };
-    auto play_until = [&](std::size_t frames) {
-      auto next = Clock::now();
-      const bool heard = testing::wait_until([&] {
-        runtime.frame(FrameInput(1.0f / 60.0f));
-        next += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(next);
-        return written() >= frames;
-      });
-      EXPECT_TRUE(heard) << "the mixer wrote " << written() << " of " << frames << " frames";
-    };
-    play_until(written() + 1);
+    play_until(runtime, disk, disk.written() + 1);
     // Hush the level: the boss's voice and any zombie the first wave step brought.
     for (const auto& o : runtime.scene()->objects()) {
       if (o->has_tag("Dusman")) o->set_active(false);
       for (std::size_t i = 0; SoundSource* source = o->find<SoundSource>(i); ++i) source->stop();
     }
-    play_until(written() + audio::kSampleRate);
+    play_until(runtime, disk, disk.written() + audio::kSampleRate);
     number("saglik") = 20.0f;
-    low_at = written();
-    play_until(low_at + audio::kSampleRate * 2);
+    low_at = disk.written();
+    play_until(runtime, disk, low_at + audio::kSampleRate * 2);
   }
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-  Recording r;
-  std::ifstream in(file, std::ios::binary);
-  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(r.samples.data()),
-          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const Recording r = disk.recording();
   const double calm = r.rms(low_at, -0.8, -0.05);
   const double beating = r.rms(low_at, 0.0, 1.6);
   std::printf("heartbeat: rms %.0f before low health, %.0f over the first 1.6 s of it\n", calm, beating);
@@ -237,10 +223,7 @@ TEST(MixerOutput, LowHealthIsHeardAsAHeartbeat) {
 TEST(MixerOutput, ABusyStretchOfPlayIsHeardAndNeverClips) {
   const char* env = std::getenv("HORDE_RECORD_SECONDS");
   const double length = std::clamp(env ? std::atof(env) : 8.0, 2.0, 600.0);
-  const auto file = testing::scratch_dir() / "busy.raw";
-  std::filesystem::remove(file);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  const DiskOutput disk("busy");
   struct Heard {
     std::string clip;
     std::size_t at;
@@ -252,11 +235,6 @@ TEST(MixerOutput, ABusyStretchOfPlayIsHeardAndNeverClips) {
     ASSERT_EQ(runtime.audio().driver(), "disk");
     runtime.audio().set_mix(1.0f, 1.0f, 1.0f);
     runtime.open_scene(1);
-    auto written = [&] {
-      std::error_code ec;
-      const auto bytes = std::filesystem::file_size(file, ec);
-      return ec ? std::size_t{0} : static_cast<std::size_t>(bytes / kFrameBytes);
-    };
     std::map<const SoundSource*, int> plays;
     const auto listen = [&] {
       std::vector<const SceneObject*> open;
@@ -267,13 +245,13 @@ TEST(MixerOutput, ABusyStretchOfPlayIsHeardAndNeverClips) {
         for (const SceneObject* c : o->children()) open.push_back(c);
         for (std::size_t i = 0; const SoundSource* source = o->find<SoundSource>(i); ++i) {
           int& seen = plays[source];
-          if (source->play_count() > seen) played.push_back({source->clip_name, written(), source->clip_length()});
+          if (source->play_count() > seen) played.push_back({source->clip_name, disk.written(), source->clip_length()});
           seen = source->play_count();
         }
       }
     };
     const Key slots[] = {Key::Alpha1, Key::Alpha2, Key::Alpha3, Key::Q, Key::Alpha4, Key::Alpha5};
-    const std::size_t start = written();
+    const std::size_t start = disk.written();
     const auto end = start + static_cast<std::size_t>(length * audio::kSampleRate);
     int frame = 0;
     auto next = Clock::now();
@@ -294,18 +272,12 @@ TEST(MixerOutput, ABusyStretchOfPlayIsHeardAndNeverClips) {
           listen();
           next += std::chrono::microseconds(16667);
           std::this_thread::sleep_until(next);
-          return written() >= end;
+          return disk.written() >= end;
         },
         std::chrono::seconds(static_cast<int>(length * 6 + 60)));
-    EXPECT_TRUE(done) << "the mixer wrote " << written() - start << " frames";
+    EXPECT_TRUE(done) << "the mixer wrote " << disk.written() - start << " frames";
   }
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-  Recording r;
-  std::ifstream in(file, std::ios::binary);
-  r.samples.resize(std::filesystem::file_size(file) / sizeof(std::int16_t));
-  in.read(reinterpret_cast<char*>(r.samples.data()),
-          static_cast<std::streamsize>(r.samples.size() * sizeof(std::int16_t)));
+  const Recording r = disk.recording();
   int peak = 0;
   double sum = 0.0;
   for (const std::int16_t v : r.samples) {

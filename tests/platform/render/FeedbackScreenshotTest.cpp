@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/InputScript.h"
 #include "enemies/dusman.h"
 #include "hooks/SceneHooks.h"
 #include "level/kontrol.h"
@@ -24,6 +23,7 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -33,35 +33,15 @@ namespace {
 using render::GlApi;
 using render::GraphicsContext;
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-
-  // Pixels in [from, to) for which `test(r, g, b)` holds, clipped to the picture.
-  int count(glm::vec2 from, glm::vec2 to, const std::function<bool(int, int, int)>& test) const {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(from.x)), x1 = std::min(size.x, static_cast<int>(to.x));
-    const int y0 = std::max(0, static_cast<int>(from.y)), y1 = std::min(size.y, static_cast<int>(to.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-        n += test(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    return n;
-  }
-  float share(glm::vec2 from, glm::vec2 to, const std::function<bool(int, int, int)>& test) const {
-    const glm::vec2 a = glm::clamp(from, glm::vec2(0), glm::vec2(size)), b = glm::clamp(to, glm::vec2(0), glm::vec2(size));
-    const float area = std::max(1.0f, (b.x - a.x) * (b.y - a.y));
-    return static_cast<float>(count(from, to, test)) / area;
-  }
-};
+using testing::Picture;
+using testing::Rgb;
 
 // The hurt's red: red well above green and blue.
-bool hurt_red(int r, int g, int b) { return r > 90 && r > g + 50 && r > b + 50; }
+bool hurt_red(Rgb c) { return c.r > 90 && c.r > c.g + 50 && c.r > c.b + 50; }
 // The hit marker's white.
-bool marker_white(int r, int g, int b) { return r > 215 && g > 215 && b > 215; }
+bool marker_white(Rgb c) { return c.r > 215 && c.g > 215 && c.b > 215; }
 // The kill marker's red, brighter than the vignette's.
-bool marker_red(int r, int g, int b) { return r > 180 && g < 90 && b < 90; }
+bool marker_red(Rgb c) { return c.r > 180 && c.g < 90 && c.b < 90; }
 
 constexpr glm::ivec2 kWide{1280, 720};   // 16:9
 constexpr glm::ivec2 kPhone{1560, 720};  // 19.5:9
@@ -88,16 +68,6 @@ class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
   Scene& scene() { return *session_->runtime.scene(); }
   const FeedbackState& feedback() { return *SceneHooks::of(scene()).feedback(); }
 
-  void look(Vec3 direction, std::vector<KeyEvent> keys = {}) {
-    ScriptCommand c{};
-    c.kind = ScriptCommand::Kind::Look;
-    c.vector = direction;
-    const std::vector<ScriptCommand> commands{c};
-    std::string warning;
-    FrameInput in = script_frame(commands, 1.0f / 60.0f, warning);
-    in.keys = std::move(keys);
-    session_->runtime.frame(in);
-  }
   SceneObject& zombie_at(Vec3 at) {
     SceneObject& z = scene().spawn(session_->on<kontrol>("Controller").dusmanlar[0], at, look_rotation(Vec3(0, 0, -1)));
     return z;
@@ -119,19 +89,7 @@ class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
   // Pixels in a square of `half` pixels round `centre` that differ from `other`'s by more than
   // `threshold` in any channel.
   static int differing(const Picture& a, const Picture& b, glm::vec2 centre, float half, int threshold = 25) {
-    int n = 0;
-    for (int y = static_cast<int>(centre.y - half); y < static_cast<int>(centre.y + half); ++y)
-      for (int x = static_cast<int>(centre.x - half); x < static_cast<int>(centre.x + half); ++x) {
-        if (x < 0 || y < 0 || x >= a.size.x || y >= a.size.y) continue;
-        const std::size_t i = (static_cast<std::size_t>(y) * a.size.x + x) * 4;
-        for (int c = 0; c < 3; ++c) {
-          if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > threshold) {
-            ++n;
-            break;
-          }
-        }
-      }
-    return n;
+    return a.differing(b, centre - half, centre + half, threshold);
   }
   void save(const Picture& p, const std::string& name) {
     testing::save_screenshot(p.rgba, p.size,
@@ -140,7 +98,7 @@ class FeedbackScreenshot : public testing::GlSurfaceTest<GlApi> {
   }
 
   // The marker's arms lie on the diagonals out from the centre, past the crosshair's gap.
-  static float marker_share(const Picture& p, const std::function<bool(int, int, int)>& test) {
+  static float marker_share(const Picture& p, const std::function<bool(Rgb)>& test) {
     const float s = ui::UiDrawer::layout_scale(p.size);
     const glm::vec2 c = glm::vec2(p.size) * 0.5f;
     int hits = 0, points = 0;
@@ -167,22 +125,22 @@ TEST_P(FeedbackScreenshot, HitAndKillMarkersCrossTheCrosshair) {
     const Vec3 eye = session_->obj("PlayerCamera").position();
     SceneObject& zombie = zombie_at(Vec3(eye.x, 0.0f, eye.z + 8.0f));
     const Vec3 aim = zombie.position() + Vec3(0.0f, 1.0f, 0.0f) - eye;
-    look(aim);
+    session_->look(aim);
     const Picture before = picture(size);
     EXPECT_LT(marker_share(before, marker_white), 0.2f);
     EXPECT_LT(marker_share(before, marker_red), 0.05f);
 
-    look(aim, {{Key::Mouse0, true}});
+    session_->look(aim, {{Key::Mouse0, true}});
     ASSERT_EQ(feedback().marker, FeedbackState::Marker::Hit);
     const Picture hit = picture(size);
     save(hit, "feedback_hit_marker");
     EXPECT_GT(marker_share(hit, marker_white), 0.8f);
 
     // The next shot kills: the rifle fires a press at a time, 0.12 s apart.
-    look(aim, {{Key::Mouse0, false}});
+    session_->look(aim, {{Key::Mouse0, false}});
     zombie.find<dusman>()->health = 1.0f;
     session_->frames(10);
-    look(aim, {{Key::Mouse0, true}});
+    session_->look(aim, {{Key::Mouse0, true}});
     ASSERT_EQ(feedback().marker, FeedbackState::Marker::Kill);
     const Picture kill = picture(size);
     save(kill, "feedback_kill_marker");
@@ -202,7 +160,7 @@ TEST_P(FeedbackScreenshot, TheHurtVignetteShowsTheSideOfTheZombie) {
     for (const Case& c : {Case{"left", Vec3(-0.7f, 0, 0)}, Case{"behind", Vec3(0, 0, -0.7f)}}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.x) + "x" + std::to_string(size.y));
       open_level();
-      look({0.0f, 0.0f, 1.0f});
+      session_->look({0.0f, 0.0f, 1.0f});
       const Picture calm = picture(size);
       const Vec3 player = session_->obj("Player").position();
       zombie_at(Vec3(player.x, 0.0f, player.z) + c.offset);
@@ -267,15 +225,15 @@ TEST_P(FeedbackScreenshot, BulletImpactsReadAtTwentyMetres) {
     SCOPED_TRACE(c.name);
     open_level();
     session_->obj("Player").set_position(c.place);
-    look(c.aim);
-    look(c.aim);
+    session_->look(c.aim);
+    session_->look(c.aim);
     const float distance = 20.0f;
     const Vec3 eye = session_->obj("PlayerCamera").position();
     const Vec3 struck = eye + glm::normalize(c.aim) * (std::string(c.name) == "wall" ? 20.0f : glm::length(c.aim));
     EXPECT_NEAR(glm::distance(eye, struck), distance, 0.5f);
     const Picture before = world(kWide);
-    look(c.aim, {{Key::Mouse0, true}});
-    look(c.aim, {{Key::Mouse0, false}});
+    session_->look(c.aim, {{Key::Mouse0, true}});
+    session_->look(c.aim, {{Key::Mouse0, false}});
     const auto marks = session_->copies("ImpactEffect");
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_NEAR(glm::distance(marks[0]->position(), struck), 0.0f, 0.05f) << "the shot struck the " << c.name;

@@ -21,6 +21,7 @@
 #include "render/Renderer.h"
 #include "scene/RunningScene.h"
 #include "support/GlSurface.h"
+#include "support/Picture.h"
 #include "support/Play.h"
 #include "ui/UiDrawer.h"
 
@@ -33,25 +34,12 @@ using render::GraphicsContext;
 constexpr glm::ivec2 kWide{1280, 720};   // 16:9
 constexpr glm::ivec2 kPhone{1560, 720};  // 19.5:9
 
-struct Picture {
-  std::vector<unsigned char> rgba;
-  glm::ivec2 size{0};
-  int count(const ui::UiDrawer::PixelRect& r, const std::function<bool(int, int, int)>& test) const {
-    int n = 0;
-    const int x0 = std::max(0, static_cast<int>(r.position.x)), x1 = std::min(size.x, static_cast<int>(r.position.x + r.size.x));
-    const int y0 = std::max(0, static_cast<int>(r.position.y)), y1 = std::min(size.y, static_cast<int>(r.position.y + r.size.y));
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size.x + x) * 4];
-        n += test(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    return n;
-  }
-};
+using testing::Picture;
+using testing::Rgb;
 
 // "New record"'s gold, and the summary's white text.
-bool gold(int r, int g, int b) { return r > 200 && g > 160 && g < 235 && b < 110; }
-bool white(int r, int g, int b) { return r > 220 && g > 220 && b > 220; }
+bool gold(Rgb c) { return c.r > 200 && c.g > 160 && c.g < 235 && c.b < 110; }
+bool white(Rgb c) { return c.r > 220 && c.g > 220 && c.b > 220; }
 
 class SummaryScreenshot : public testing::GlSurfaceTest<GlApi> {
  protected:

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "enemies/boss.h"
 #include "enemies/dusman.h"
@@ -29,17 +28,6 @@ class FirstLevel : public Arena {
   }
   nlohmann::ordered_json feedback() { return dump_state(runtime)["feedback"]; }
   SceneObject& eye() { return obj("PlayerCamera"); }
-  /// One frame that turns the camera to look along `direction`, with key edges.
-  void look(Vec3 direction, std::vector<KeyEvent> keys = {}) {
-    ScriptCommand c{};
-    c.kind = ScriptCommand::Kind::Look;
-    c.vector = direction;
-    const std::vector<ScriptCommand> commands{c};
-    std::string warning;
-    FrameInput in = script_frame(commands, kDt, warning);
-    in.keys = std::move(keys);
-    runtime.frame(in);
-  }
   /// A first-level zombie at `at` on the floor, walking to the player when `walking`.
   SceneObject& zombie_at(Vec3 at, bool walking = false) {
     SceneObject& z = runtime.scene()->spawn(k().dusmanlar[0], at, identity_rotation());

@@ -14,14 +14,9 @@ namespace {
 
 using testing::object_named;
 
-constexpr float kDt = 1.0f / 60.0f;
-
-class Feet : public ::testing::Test {
+class Feet : public testing::FixtureSceneTest {
  protected:
-  void SetUp() override {
-    runtime = testing::make_runtime();
-    runtime->open_scene_file(std::filesystem::path(HORDE_FIXTURES_DIR) / "world/footsteps.json");
-  }
+  Feet() : FixtureSceneTest("world/footsteps.json") {}
 
   void frame(std::initializer_list<KeyEvent> keys = {}, glm::vec2 stick = {}) {
     FrameInput in(kDt);
@@ -53,8 +48,6 @@ class Feet : public ::testing::Test {
   }
   nlohmann::ordered_json feet() { return component("Player", "Footsteps"); }
   int plays(const char* object, int index = 0) { return component(object, "SoundSource", index)["plays"].get<int>(); }
-
-  std::unique_ptr<Runtime> runtime;
 };
 
 TEST_F(Feet, StepsFollowTheDistanceWalkedAndSoundOfWhatIsUnderfoot) {

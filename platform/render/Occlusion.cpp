@@ -285,10 +285,10 @@ void OcclusionBuffer::add_piece(const glm::vec3* points, std::size_t count, cons
   }
 }
 
-float OcclusionBuffer::box_front(const glm::mat4& to_box, int x, int y, float farthest) const {
+float OcclusionBuffer::box_front(const glm::mat4& to_box, const glm::vec3& from, int x, int y, float farthest) const {
   // The eye's ray through the grid point, into the unit cube: where it enters is the box's front.
   const glm::vec3 dir = ray(static_cast<float>(x), static_cast<float>(y));
-  const glm::vec3 from(to_box * glm::vec4(eye_, 1.0f)), step(to_box * glm::vec4(dir, 0.0f));
+  const glm::vec3 step(to_box * glm::vec4(dir, 0.0f));
   float enter = -kFar, leave = kFar;
   for (int a = 0; a < 3; ++a) {
     if (step[a] == 0.0f) {
@@ -315,13 +315,20 @@ void OcclusionBuffer::fill_hull(float depth, const glm::mat4* to_box) {
   glm::vec2 above = span_at(hull_, static_cast<float>(y0));
   std::vector<float>& upper = row_depths_[0];
   std::vector<float>& lower = row_depths_[1];
+  // The corners of the row above's lower edge, which is this row's upper edge: [shared_x0, shared_x1].
+  std::vector<float>& shared = row_depths_[2];
+  int shared_x0 = 0, shared_x1 = -1;
+  const glm::vec3 from = to_box ? glm::vec3(*to_box * glm::vec4(eye_, 1.0f)) : glm::vec3(0.0f);
   for (int y = y0; y < y1; ++y) {
     const glm::vec2 below = span_at(hull_, static_cast<float>(y + 1));
     // Convex: a cell is inside when its four corners are, so take the narrower of its two edges.
     const float left = std::max(above.x, below.x) + kMargin, right = std::min(above.y, below.y) - kMargin;
     above = below;
     const int x0 = std::max(0, static_cast<int>(std::ceil(left))), x1 = std::min(kWidth, static_cast<int>(std::floor(right)));
-    if (x0 >= x1) continue;
+    if (x0 >= x1) {
+      shared_x1 = -1;
+      continue;
+    }
     float* row = &depth_[static_cast<std::size_t>(y * kWidth)];
     if (!to_box) {
       for (int x = x0; x < x1; ++x) row[x] = std::min(row[x], depth);
@@ -331,13 +338,18 @@ void OcclusionBuffer::fill_hull(float depth, const glm::mat4* to_box) {
     upper.resize(static_cast<std::size_t>(x1 - x0 + 1));
     lower.resize(upper.size());
     for (int x = x0; x <= x1; ++x) {
-      upper[static_cast<std::size_t>(x - x0)] = box_front(*to_box, x, y, depth);
-      lower[static_cast<std::size_t>(x - x0)] = box_front(*to_box, x, y + 1, depth);
+      const std::size_t i = static_cast<std::size_t>(x - x0);
+      upper[i] = x >= shared_x0 && x <= shared_x1 ? shared[static_cast<std::size_t>(x - shared_x0)]
+                                                  : box_front(*to_box, from, x, y, depth);
+      lower[i] = box_front(*to_box, from, x, y + 1, depth);
     }
     for (int x = x0; x < x1; ++x) {
       const std::size_t i = static_cast<std::size_t>(x - x0);
       row[x] = std::min(row[x], std::max({upper[i], upper[i + 1], lower[i], lower[i + 1]}));
     }
+    std::swap(shared, lower);
+    shared_x0 = x0;
+    shared_x1 = x1;
   }
 }
 

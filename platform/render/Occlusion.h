@@ -67,7 +67,8 @@ class OcclusionBuffer {
   // The cells wholly inside the hull take `depth`, or, for a box (`to_box`: world to the unit
   // cube), how deep the box's front is at the cells' corners.
   void fill_hull(float depth, const glm::mat4* to_box);
-  float box_front(const glm::mat4& to_box, int x, int y, float farthest) const;
+  // `from` is the eye in the unit cube's space (to_box applied to it).
+  float box_front(const glm::mat4& to_box, const glm::vec3& from, int x, int y, float farthest) const;
   // The eye's ray through a grid point, from the eye to the near plane (world space).
   glm::vec3 ray(float x, float y) const;
 
@@ -79,7 +80,7 @@ class OcclusionBuffer {
   // Scratch, kept so that a frame allocates nothing once warm.
   mutable std::vector<glm::vec4> clip_;  // a shape's corners in clip space
   std::vector<glm::vec2> points_, hull_;  // on the grid, then their hull
-  mutable std::vector<float> row_depths_[2];  // depths at two rows of grid corners
+  mutable std::vector<float> row_depths_[3];  // depths at rows of grid corners: upper, lower, shared
   std::vector<Entry> order_;
   std::vector<char> hidden_;
   std::vector<std::size_t> by_geometry_;

@@ -285,22 +285,30 @@ void OcclusionBuffer::add_piece(const glm::vec3* points, std::size_t count, cons
   }
 }
 
-float OcclusionBuffer::box_front(const glm::mat4& to_box, const glm::vec3& from, int x, int y, float farthest) const {
-  // The eye's ray through the grid point, into the unit cube: where it enters is the box's front.
-  const glm::vec3 dir = ray(static_cast<float>(x), static_cast<float>(y));
-  const glm::vec3 step(to_box * glm::vec4(dir, 0.0f));
+OcclusionBuffer::BoxView OcclusionBuffer::box_view(const glm::mat4& to_box) const {
+  // The rays are linear in the grid point, so are their directions in the box's space.
+  const glm::mat3 m(to_box);
+  return {glm::vec3(to_box * glm::vec4(eye_, 1.0f)), m * ray_origin_, m * ray_x_, m * ray_y_,
+          glm::dot(ray_origin_, forward_), glm::dot(ray_x_, forward_), glm::dot(ray_y_, forward_)};
+}
+
+float OcclusionBuffer::box_front(const BoxView& box, int x, int y, float farthest) const {
+  // The eye's ray through the grid point, in the unit cube: where it enters is the box's front.
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const glm::vec3 step = box.origin + fx * box.along_x + fy * box.along_y;
   float enter = -kFar, leave = kFar;
   for (int a = 0; a < 3; ++a) {
     if (step[a] == 0.0f) {
-      if (std::abs(from[a]) > 0.5f) return farthest;
+      if (std::abs(box.eye[a]) > 0.5f) return farthest;
       continue;
     }
-    const float t0 = (-0.5f - from[a]) / step[a], t1 = (0.5f - from[a]) / step[a];
+    const float t0 = (-0.5f - box.eye[a]) / step[a], t1 = (0.5f - box.eye[a]) / step[a];
     enter = std::max(enter, std::min(t0, t1));
     leave = std::min(leave, std::max(t0, t1));
   }
   if (!(enter <= leave)) return farthest;  // rounding at the outline's edge: the safe bound
-  return std::min(std::max(enter * glm::dot(dir, forward_), near_plane_), farthest);
+  const float ahead = box.ahead + fx * box.ahead_x + fy * box.ahead_y;  // the ray along the view
+  return std::min(std::max(enter * ahead, near_plane_), farthest);
 }
 
 void OcclusionBuffer::fill_hull(float depth, const glm::mat4* to_box) {
@@ -318,7 +326,7 @@ void OcclusionBuffer::fill_hull(float depth, const glm::mat4* to_box) {
   // The corners of the row above's lower edge, which is this row's upper edge: [shared_x0, shared_x1].
   std::vector<float>& shared = row_depths_[2];
   int shared_x0 = 0, shared_x1 = -1;
-  const glm::vec3 from = to_box ? glm::vec3(*to_box * glm::vec4(eye_, 1.0f)) : glm::vec3(0.0f);
+  const BoxView box = to_box ? box_view(*to_box) : BoxView{};
   for (int y = y0; y < y1; ++y) {
     const glm::vec2 below = span_at(hull_, static_cast<float>(y + 1));
     // Convex: a cell is inside when its four corners are, so take the narrower of its two edges.
@@ -340,8 +348,8 @@ void OcclusionBuffer::fill_hull(float depth, const glm::mat4* to_box) {
     for (int x = x0; x <= x1; ++x) {
       const std::size_t i = static_cast<std::size_t>(x - x0);
       upper[i] = x >= shared_x0 && x <= shared_x1 ? shared[static_cast<std::size_t>(x - shared_x0)]
-                                                  : box_front(*to_box, from, x, y, depth);
-      lower[i] = box_front(*to_box, from, x, y + 1, depth);
+                                                  : box_front(box, x, y, depth);
+      lower[i] = box_front(box, x, y + 1, depth);
     }
     for (int x = x0; x < x1; ++x) {
       const std::size_t i = static_cast<std::size_t>(x - x0);

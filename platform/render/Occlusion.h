@@ -67,8 +67,15 @@ class OcclusionBuffer {
   // The cells wholly inside the hull take `depth`, or, for a box (`to_box`: world to the unit
   // cube), how deep the box's front is at the cells' corners.
   void fill_hull(float depth, const glm::mat4* to_box);
-  // `from` is the eye in the unit cube's space (to_box applied to it).
-  float box_front(const glm::mat4& to_box, const glm::vec3& from, int x, int y, float farthest) const;
+  // A box's unit cube as the grid's rays meet it: the eye and the rays' directions in its space
+  // (a ray's direction is origin + x * along_x + y * along_y), and how far each ray reaches
+  // along the view per unit of its length, likewise.
+  struct BoxView {
+    glm::vec3 eye{0.0f}, origin{0.0f}, along_x{0.0f}, along_y{0.0f};
+    float ahead = 0.0f, ahead_x = 0.0f, ahead_y = 0.0f;
+  };
+  BoxView box_view(const glm::mat4& to_box) const;
+  float box_front(const BoxView& box, int x, int y, float farthest) const;
   // The eye's ray through a grid point, from the eye to the near plane (world space).
   glm::vec3 ray(float x, float y) const;
 

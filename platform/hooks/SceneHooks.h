@@ -57,6 +57,10 @@ class SceneHooks : public Scene {
   virtual void add_ui_control(Component& c) = 0;
   virtual void remove_ui_control(Component& c) = 0;
   virtual const std::vector<Component*>& ui_controls() const = 0;
+  /// HUD labels, so the UI drawer finds what it draws without looking through every object.
+  virtual void add_ui_label(Component& c) = 0;
+  virtual void remove_ui_label(Component& c) = 0;
+  virtual const std::vector<Component*>& ui_labels() const = 0;
 
   // Components that want a late update each frame (animation, effects, sound bookkeeping) -------
   virtual void add_late_update(Component& c) = 0;

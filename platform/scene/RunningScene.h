@@ -110,6 +110,9 @@ class RunningScene final : public SceneHooks {
   void add_ui_control(Component& c) override { ui_controls_.push_back(&c); }
   void remove_ui_control(Component& c) override { std::erase(ui_controls_, &c); }
   const std::vector<Component*>& ui_controls() const override { return ui_controls_; }
+  void add_ui_label(Component& c) override { ui_labels_.push_back(&c); }
+  void remove_ui_label(Component& c) override { std::erase(ui_labels_, &c); }
+  const std::vector<Component*>& ui_labels() const override { return ui_labels_; }
   std::uint64_t pose_epoch() const override { return pose_epoch_; }
   void ray_met(SceneObject& object) override;
   void effect_played(const SceneObject& object) override;
@@ -142,6 +145,7 @@ class RunningScene final : public SceneHooks {
   bool telling_watchers_ = false;
   std::vector<Component*> late_update_;
   std::vector<Component*> ui_controls_;
+  std::vector<Component*> ui_labels_;
   std::vector<render::ImagePass> image_passes_;
   DrawRegistry drawables_;
   std::vector<Feedback*> feedbacks_;

@@ -74,6 +74,9 @@ void Button::release() {
   act(*this, UiAction::Kind::Release, on_release, 0, false);
   SceneHooks::of(object().scene()).queue_key(key, false);
 }
+void HudLabel::on_attach() { SceneHooks::of(object().scene()).add_ui_label(*this); }
+void HudLabel::on_detach() { SceneHooks::of(object().scene()).remove_ui_label(*this); }
+
 void Button::on_attach() { SceneHooks::of(object().scene()).add_ui_control(*this); }
 void Button::on_detach() { SceneHooks::of(object().scene()).remove_ui_control(*this); }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <unordered_set>
 
 #include "hooks/SceneHooks.h"
 #include "platform/Camera.h"
@@ -55,6 +56,7 @@ struct UiDrawer::Impl {
   float font_scale = 0.0f;  // layout scale the atlas was built for
   std::array<ImFont*, kFontSizes.size()> fonts{};
   const Dropdown* open_dropdown = nullptr;  // compared only, never read: it may have gone
+  std::unordered_set<const SceneObject*> drawn_objects;  // scratch of draw(), kept warm
   // Pointer states not yet shown to Dear ImGui, one per frame: a tap that lands and presses in
   // one event is split into a move, then the press, since ImGui hovers before it presses.
   struct PointerState {
@@ -294,10 +296,16 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   bool seen_open = false;
   Dropdown* deferred_open = nullptr;
 
+  // The objects that hold something to draw, from what registered itself; drawn in scene order
+  // all the same, so that later objects lie over earlier ones.
+  const SceneHooks& hooks = SceneHooks::of(scene);
+  m.drawn_objects.clear();
+  for (const auto* list : {&hooks.ui_labels(), &hooks.ui_controls()})
+    for (const Component* c : *list) m.drawn_objects.insert(&c->object());
   int id = 0;
   for (const auto& holder : scene.objects()) {
     SceneObject& o = *holder;
-    if (!o.find<HudLabel>() && !o.find<Button>() && !o.find<Dropdown>() && !o.find<Slider>()) continue;
+    if (!m.drawn_objects.contains(&o)) continue;
     if (!shown_object(o)) continue;
     for (const auto& component : o.components()) {
       ImGui::PushID(++id);

@@ -46,6 +46,11 @@ class HudLabel : public Component {
   void set_text(int value);
   /// Shows a 32-bit float in its shortest round-trip form (80 shows as 80, 12.5 as 12.5).
   void set_text(float value);
+
+ private:
+  // Runtime hooks.
+  void on_attach() override;
+  void on_detach() override;
 };
 
 /// A public operation of a behaviour class on a scene object, as a button or dropdown calls it.

@@ -122,7 +122,7 @@ void fill_buffer(GLenum target, const GlBuffer& buffer, const void* data, std::s
 
 }  // namespace
 
-std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
+std::unique_ptr<GpuGeometry> GpuGeometry::describe(const GeometryData& g) {
   auto out = std::make_unique<GpuGeometry>();
   out->count = static_cast<int>(g.indices.size());
   out->half_extents = g.half_extents;
@@ -134,6 +134,11 @@ std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
   out->only_solids = g.only_solids;
   out->level = g.level;
   out->level_fills_bounds = g.level_fills_bounds;
+  return out;
+}
+
+std::unique_ptr<GpuGeometry> GpuGeometry::upload(const GeometryData& g) {
+  auto out = describe(g);
   out->vao = GlVertexArray::make();
   out->vertices = GlBuffer::make();
   out->indices = GlBuffer::make();

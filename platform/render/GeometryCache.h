@@ -39,6 +39,8 @@ struct GpuGeometry {
   bool level_fills_bounds = false;
 
   static std::unique_ptr<GpuGeometry> upload(const GeometryData& data);
+  /// What the culling and occlusion steps read of `data`, with no GL objects (upload() adds them).
+  static std::unique_ptr<GpuGeometry> describe(const GeometryData& data);
 };
 
 /// Levels of detail: near, far, tiny, and the shadow map's.

@@ -15,21 +15,6 @@
 namespace horde::render {
 namespace {
 
-// What the occlusion buffer reads of a shape, without a GL context.
-std::unique_ptr<GpuGeometry> shape_of(const GeometryData& g) {
-  auto out = std::make_unique<GpuGeometry>();
-  out->count = static_cast<int>(g.indices.size());
-  out->half_extents = g.half_extents;
-  out->bounds_center = g.bounds_center;
-  out->solid_points = g.solid_points;
-  out->solid_ends = g.solid_ends;
-  out->solid_boxes = g.solid_boxes;
-  out->only_solids = g.only_solids;
-  out->level = g.level;
-  out->level_fills_bounds = g.level_fills_bounds;
-  return out;
-}
-
 FrameView view_from(glm::vec3 eye, glm::vec3 target) {
   FrameView v;
   v.has_camera = true;
@@ -50,8 +35,8 @@ DrawItem item(const GpuGeometry& g, glm::mat4 model, const FrameView& v) {
 glm::mat4 at(glm::vec3 p, glm::vec3 size) { return glm::scale(glm::translate(glm::mat4(1.0f), p), size); }
 
 TEST(LevelOccluder, APlaneHidesWhatIsUnderItFromAboveOnly) {
-  const auto plane = shape_of(plane_geometry());
-  const auto box = shape_of(box_geometry());
+  const auto plane = GpuGeometry::describe(plane_geometry());
+  const auto box = GpuGeometry::describe(box_geometry());
   const glm::mat4 floor = at(glm::vec3(0.0f), glm::vec3(40.0f, 1.0f, 40.0f));
   struct Case {
     const char* what;
@@ -78,7 +63,7 @@ TEST(LevelOccluder, APlaneHidesWhatIsUnderItFromAboveOnly) {
 // From above, the floor covers the picture's lower part and the sky is left open above it alone;
 // from below, all of the picture stays open.
 TEST(LevelOccluder, TheSkyIsLeftOutWhereTheFloorCoversThePicture) {
-  const auto plane = shape_of(plane_geometry());
+  const auto plane = GpuGeometry::describe(plane_geometry());
   for (const float eye_y : {1.6f, -1.6f}) {
     const FrameView v = view_from({0, eye_y, 0}, {0, eye_y, 10});
     std::vector<DrawItem> items{item(*plane, at(glm::vec3(0.0f), glm::vec3(400.0f, 1.0f, 400.0f)), v)};

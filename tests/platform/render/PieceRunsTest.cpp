@@ -14,19 +14,6 @@
 namespace horde::render {
 namespace {
 
-std::unique_ptr<GpuGeometry> shape_of(const GeometryData& g) {
-  auto out = std::make_unique<GpuGeometry>();
-  out->count = static_cast<int>(g.indices.size());
-  out->half_extents = g.half_extents;
-  out->bounds_center = g.bounds_center;
-  out->solid_points = g.solid_points;
-  out->solid_ends = g.solid_ends;
-  out->solid_boxes = g.solid_boxes;
-  out->solid_index_ends = g.solid_index_ends;
-  out->only_solids = g.only_solids;
-  return out;
-}
-
 glm::mat4 at(glm::vec3 p, glm::vec3 size = glm::vec3(1.0f)) {
   return glm::scale(glm::translate(glm::mat4(1.0f), p), size);
 }
@@ -67,8 +54,8 @@ TEST(PieceRuns, CompositesKnowWhereEachPiecesTrianglesLie) {
 // A wall a little over the eye hides the bodies behind it; the heads over it show.
 TEST(PieceRuns, HiddenLeadingPiecesAreLeftOutAndACrowdAddsOneCallAtMost) {
   const GeometryData data = body_and_head();
-  const auto walker = shape_of(data);
-  const auto wall = shape_of(box_geometry());
+  const auto walker = GpuGeometry::describe(data);
+  const auto wall = GpuGeometry::describe(box_geometry());
   const FrameView v = view_from({0, 1.7f, -6}, {0, 1.7f, 10});
   const std::uint32_t head_first = data.solid_index_ends[0];
   const std::uint32_t head_count = data.solid_index_ends[1] - head_first;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <unordered_set>
+#include <vector>
 
 #include "hooks/SceneHooks.h"
 #include "platform/Camera.h"
@@ -56,7 +56,7 @@ struct UiDrawer::Impl {
   float font_scale = 0.0f;  // layout scale the atlas was built for
   std::array<ImFont*, kFontSizes.size()> fonts{};
   const Dropdown* open_dropdown = nullptr;  // compared only, never read: it may have gone
-  std::unordered_set<const SceneObject*> drawn_objects;  // scratch of draw(), kept warm
+  std::vector<const SceneObject*> drawn_objects;  // scratch of draw(), sorted; kept warm
   // Pointer states not yet shown to Dear ImGui, one per frame: a tap that lands and presses in
   // one event is split into a move, then the press, since ImGui hovers before it presses.
   struct PointerState {
@@ -301,11 +301,12 @@ UiFrame UiDrawer::draw(Scene& scene, glm::ivec2 size, float real_dt) {
   const SceneHooks& hooks = SceneHooks::of(scene);
   m.drawn_objects.clear();
   for (const auto* list : {&hooks.ui_labels(), &hooks.ui_controls()})
-    for (const Component* c : *list) m.drawn_objects.insert(&c->object());
+    for (const Component* c : *list) m.drawn_objects.push_back(&c->object());
+  std::sort(m.drawn_objects.begin(), m.drawn_objects.end());
   int id = 0;
   for (const auto& holder : scene.objects()) {
     SceneObject& o = *holder;
-    if (!m.drawn_objects.contains(&o)) continue;
+    if (!std::binary_search(m.drawn_objects.begin(), m.drawn_objects.end(), &o)) continue;
     if (!shown_object(o)) continue;
     for (const auto& component : o.components()) {
       ImGui::PushID(++id);

@@ -11,22 +11,12 @@
 #include "render/Geometry.h"
 #include "render/GeometryCache.h"
 #include "render/Occlusion.h"
+#include "support/FrameViews.h"
 
 namespace horde::render {
 namespace {
 
-FrameView view_from(glm::vec3 eye, glm::vec3 target) {
-  FrameView v;
-  v.has_camera = true;
-  v.eye = eye;
-  v.forward = glm::normalize(target - eye);
-  v.near_plane = 0.1f;
-  v.far_plane = 250.0f;
-  v.view = glm::lookAtLH(eye, target, glm::vec3(0, 1, 0));
-  v.projection = glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9.0f, v.near_plane, v.far_plane);
-  v.view_projection = v.projection * v.view;
-  return v;
-}
+using testing::view_from;
 
 DrawItem item(const GpuGeometry& g, glm::mat4 model, const FrameView& v) {
   return {&g, glm::dot(glm::vec3(model[3]) - v.eye, v.forward), Instance{model, glm::vec4(1.0f)}};

@@ -10,9 +10,12 @@
 #include "render/Geometry.h"
 #include "render/GeometryCache.h"
 #include "render/Occlusion.h"
+#include "support/FrameViews.h"
 
 namespace horde::render {
 namespace {
+
+using testing::view_from;
 
 glm::mat4 at(glm::vec3 p, glm::vec3 size = glm::vec3(1.0f)) {
   return glm::scale(glm::translate(glm::mat4(1.0f), p), size);
@@ -24,19 +27,6 @@ GeometryData body_and_head() {
   append_geometry(g, sphere_geometry(16, 10), at({0, 0.8f, 0}, {0.5f, 1.6f, 0.3f}), glm::vec3(1.0f));
   append_geometry(g, sphere_geometry(8, 5), at({0, 1.85f, 0}, glm::vec3(0.35f)), glm::vec3(1.0f));
   return g;
-}
-
-FrameView view_from(glm::vec3 eye, glm::vec3 target) {
-  FrameView v;
-  v.has_camera = true;
-  v.eye = eye;
-  v.forward = glm::normalize(target - eye);
-  v.near_plane = 0.1f;
-  v.far_plane = 250.0f;
-  v.view = glm::lookAtLH(eye, target, glm::vec3(0, 1, 0));
-  v.projection = glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9.0f, v.near_plane, v.far_plane);
-  v.view_projection = v.projection * v.view;
-  return v;
 }
 
 DrawItem item(const GpuGeometry& g, glm::mat4 model) { return {&g, 0.0f, Instance{model, glm::vec4(1.0f)}}; }
